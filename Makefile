@@ -1,0 +1,37 @@
+# ramp8: the two commands are `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+CMAKE_CONFIG = cmake -S . -Wno-dev --log-level=WARNING
+
+.PHONY: deps linux asan win32 build test demo demo-wine bench clean
+
+deps:
+	@bash scripts/deps.sh
+
+linux: deps
+	@$(CMAKE_CONFIG) -B build/linux
+	@cmake --build build/linux -j$(JOBS)
+
+asan: deps
+	@$(CMAKE_CONFIG) -B build/linux-asan -DRAMP8_SANITIZE=ON
+	@cmake --build build/linux-asan -j$(JOBS)
+
+win32: deps
+	@$(CMAKE_CONFIG) -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+	@cmake --build build/win32 -j$(JOBS)
+
+build: linux asan win32
+
+test: build
+	@bash scripts/run-tests.sh
+
+demo: linux
+	@bash scripts/demo.sh
+
+demo-wine: win32
+	@bash scripts/demo.sh --wine
+
+bench: linux
+	@for b in build/linux/ramp8_bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build out

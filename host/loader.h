@@ -1,0 +1,20 @@
+// Loading the driver the way a host library does: by file name at run time,
+// or linked in directly (tests that look inside the driver).
+#pragma once
+
+#include "entry/records.h"
+
+typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
+
+struct LoadedDriver {
+  void* module;       // dlopen / LoadLibraryA handle; NULL when linked in
+  DriverEntry entry;  // _zpdevdebug
+};
+
+// The default library name of this build: "libramp8.so" or "ramp8.dll".
+const char* DefaultDriverPath();
+// Loads the library and resolves _zpdevdebug; false when either fails.
+bool LoadDriver(const char* path, LoadedDriver* driver);
+// The driver linked into this program.
+LoadedDriver LinkedDriver();
+void UnloadDriver(LoadedDriver* driver);

@@ -1,0 +1,3 @@
+#include <windows.h>
+
+DWORD WINAPI GetVersion() { return 0x1DB10106; }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs every test binary: native, sanitized and under Wine; checks the exports.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+passed=0
+failed=0
+report() {  # name status
+  if [ "$2" = 0 ]; then passed=$((passed + 1)); echo "PASS $1"; else failed=$((failed + 1)); echo "FAIL $1"; fi
+}
+
+check_exports() {
+  local so=build/linux/libramp8.so dll=build/win32/ramp8.dll
+  local linux win
+  linux=$(nm -D --defined-only "$so" | awk '{print $3}' | sort | tr '\n' ' ')
+  win=$(objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&NF==0{t=0} t{print $NF}' | sort | tr '\n' ' ')
+  echo "libramp8.so exports: $linux"
+  echo "ramp8.dll exports: $win"
+  [ "$linux" = "_zpdevdebug " ] && [ "$win" = "_zpdevdebug " ]
+}
+check_exports; report exports $?
+
+for dir in build/linux build/linux-asan; do
+  for t in "$dir"/ramp8_tests_*; do
+    [ -x "$t" ] || continue
+    echo "== $t"
+    (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 "./$(basename "$t")" --gtest_brief=1)
+    report "$t" $?
+  done
+done
+
+source scripts/wine-env.sh
+for t in build/win32/ramp8_tests_*.exe; do
+  [ -f "$t" ] || continue
+  echo "== wine $t"
+  (cd build/win32 && wine "./$(basename "$t")" --gtest_brief=1 </dev/null)
+  report "wine $t" $?
+done
+[ -x scripts/wine-variants.sh ] && { bash scripts/wine-variants.sh; report "wine variants" $?; }
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "entry/entry.h"
+#include "windows/front.h"
+
+namespace {
+
+TEST(Entry, NameMatching) {
+  struct Case {
+    const char* name;
+    BootstrapRoutine expected;
+  } const cases[] = {
+      {"", BootstrapGdi},
+      {"MSWindows", BootstrapGdi},
+      {"mswindows", BootstrapGdi},
+      {"MSW", BootstrapGdi},
+      {"msw", BootstrapGdi},
+      {"MSWindowsWinG", BootstrapWinG},
+      {"MSWINDOWSWING", BootstrapWinG},
+      {"mswindowswing", BootstrapWinG},
+      {"MSWindowsW", BootstrapWinG},
+      {"MSWindowsWinGExtra", BootstrapWinG},
+      {"msWINDOWSwingXYZ", BootstrapWinG},
+      {"MSWindowsX", nullptr},
+      {"Windows", nullptr},
+      {"GDI", nullptr},
+      {"MSWindows ", nullptr},
+      {"\xCDSWindows", nullptr},  // 0xCD is not folded to 'M'
+      {"\xEDswindows", nullptr},
+      {"MSWindows\xE7", nullptr},
+      {"MS\xD7indows", nullptr},
+  };
+  HostContext context{};
+  for (const Case& c : cases) {
+    EXPECT_EQ(_zpdevdebug(c.name, nullptr, &context), c.expected) << "name \"" << c.name << "\"";
+  }
+}
+
+TEST(Entry, ListingCall) {
+  HostContext context{};
+  char list[40];
+  std::memset(list, 'x', sizeof list);
+  EXPECT_EQ(_zpdevdebug(nullptr, list, &context), nullptr);
+  EXPECT_STREQ(list, "MSWindows;MSWindowsWinG");
+  EXPECT_EQ(std::strlen(list), 23u);
+  EXPECT_EQ(list[24], 'x');  // exactly 24 bytes written
+  EXPECT_EQ(_zpdevdebug(nullptr, nullptr, &context), BootstrapGdi);
+}
+
+TEST(Entry, EveryCallStoresTheContext) {
+  HostContext a{}, b{}, c{};
+  char list[24];
+  _zpdevdebug(nullptr, list, &a);
+  EXPECT_EQ(gEntry.hostContext, &a);
+  _zpdevdebug("nothing", nullptr, &b);
+  EXPECT_EQ(gEntry.hostContext, &b);
+  _zpdevdebug("MSWindows", nullptr, &c);
+  EXPECT_EQ(gEntry.hostContext, &c);
+}
+
+TEST(Entry, BootstrapFillsItsSlotsOnly) {
+  for (BootstrapRoutine bootstrap : {BootstrapGdi, BootstrapWinG}) {
+    DeviceRecord device;
+    std::memset(&device, 0xA5, sizeof device);
+    DeviceRecord before = device;
+    gWindows.savedQuery = reinterpret_cast<QuerySlot>(1);
+    gWindows.savedControl = reinterpret_cast<ControlSlot>(1);
+    EXPECT_EQ(bootstrap(&device), 1);
+    EXPECT_EQ(gWindows.savedQuery, nullptr);
+    EXPECT_EQ(gWindows.savedControl, nullptr);
+    EXPECT_EQ(device.query, WindowsQuery);
+    EXPECT_EQ(device.control, WindowsControl);
+    EXPECT_EQ(device.open, bootstrap == BootstrapGdi ? OpenGdi : OpenWinG);
+    EXPECT_EQ(device.probe, WindowsProbe);
+    EXPECT_EQ(device.close, nullptr);
+    EXPECT_NE(device.closeBase, nullptr);
+    device.closeBase();  // does nothing, and removes no arguments it does not have
+    // Nothing else of the record changed.
+    device.closeBase = before.closeBase;
+    device.query = before.query;
+    device.control = before.control;
+    device.open = before.open;
+    device.probe = before.probe;
+    device.close = before.close;
+    EXPECT_EQ(std::memcmp(&device, &before, sizeof device), 0);
+  }
+}
+
+}  // namespace
