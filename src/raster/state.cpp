@@ -1,0 +1,3 @@
+#include "raster.h"
+
+SpanState gSpan;
