@@ -1,0 +1,36 @@
+// Gamma: the palette holds display values, ramps and matching work in linear
+// values. Both tables come from the one float gamma word.
+#include <bit>
+#include <cmath>
+
+#include "colour.h"
+
+// Filled at every reset of colour matching; open resets before any use.
+uint8_t GammaTable[256];
+uint8_t InverseGammaTable[256];
+
+void SetGamma(float gamma) {
+  // Zero and negative patterns are ignored; so is NaN, which would leave the
+  // tables undefined.
+  if (std::bit_cast<int32_t>(gamma) > 0 && !std::isnan(gamma)) gColour.gamma = gamma;
+}
+
+void RebuildGammaTables() {
+  const double gamma = gColour.gamma;
+  const double inverse = 1.0 / gamma;
+  const double step = 1.0 / 255;
+  GammaTable[0] = InverseGammaTable[0] = 0;
+  for (int i = 1; i < 256; ++i) {
+    double x = i * step;
+    GammaTable[i] = static_cast<uint8_t>(std::pow(x, gamma) * 255 + 0.5);
+    InverseGammaTable[i] = static_cast<uint8_t>(std::pow(x, inverse) * 255 + 0.5);
+  }
+}
+
+void ApplyGamma(const uint8_t* source, uint8_t* destination) {
+  for (int k = 0; k < 3; ++k) destination[k] = GammaTable[source[k]];
+}
+
+void ApplyInverseGamma(const uint8_t* source, uint8_t* destination) {
+  for (int k = 0; k < 3; ++k) destination[k] = InverseGammaTable[source[k]];
+}
