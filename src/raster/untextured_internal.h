@@ -1,0 +1,24 @@
+// Private to the dot, line and untextured fill routines.
+#pragma once
+
+#include <cstdint>
+
+#include "../colour/colour.h"
+#include "../entry/records.h"
+
+// Outcodes are the low six bits of clipFlags; bits 6 and 7 belong to the host.
+constexpr uint8_t kOutcodeBits = 0x3F;
+
+// Material styleFlags bit 3: lets a flagged dot or outline call draw.
+constexpr uint8_t kStyleOutlineGate = 0x08;
+
+// Bit 5 of a RampSlot marks a ramp running light to dark; the reversal is
+// taken on the 16.16 shade, so 5.75 reversed is offset 25, not 26.
+inline int32_t RampShade(int32_t colour, int32_t shade) {
+  return (colour & 0x20) ? 0x1F0000 - shade : shade;
+}
+
+inline uint8_t RampColour(const MaterialRecord* material, int32_t shade) {
+  int32_t colour = material->colour;
+  return gColour.rampMap[(colour & 0xFFE0) + (RampShade(colour, shade) >> 16)];
+}
