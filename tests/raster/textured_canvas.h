@@ -1,0 +1,173 @@
+// Test scaffolding for the textured handlers: a frame and a depth buffer with
+// guard bands around every row, the DivisionTable, a shade table whose
+// entries name their row and column, the dither rows, and host records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "colour/colour.h"
+#include "device/device.h"
+#include "entry/records.h"
+#include "raster/raster.h"
+
+namespace textured_test {
+
+constexpr uint8_t kFrameFill = 0x00;
+constexpr uint8_t kFrameGuard = 0xE7;
+constexpr uint32_t kDepthGuard = 0xC0FFEE11u;
+
+// The DivisionTable as the base installation builds it: row k + 32, column j
+// holds (k << 16) / j.
+struct DivisionTable {
+  int32_t entries[65 * 32] = {};
+  DivisionTable() {
+    for (int k = -32; k <= 32; ++k)
+      for (int j = 1; j < 32; ++j) entries[(k + 32) * 32 + j] = (k * 65536) / j;
+  }
+  int32_t* Row0() { return entries + 32 * 32; }
+};
+
+// Shade table entry (row r, texel t): a value that differs for every row of
+// a texel and is never 0, so a test can read back which row was used.
+// The camera dither tables (entries 8..15 repeat 0..7), kept here so these
+// tests stand on their own values.
+constexpr uint32_t kDitherX[16] = {0x08022002, 0x08222882, 0x0802A020, 0x0822AAA0, 0x0802200A, 0x0822288A,
+                                   0x0802A028, 0x0822AAA8, 0x08022002, 0x08222882, 0x0802A020, 0x0822AAA0,
+                                   0x0802200A, 0x0822288A, 0x0802A028, 0x0822AAA8};
+constexpr uint32_t kDitherY[16] = {0x0C033003, 0x0C333CC3, 0x0C03F030, 0x0C33FFF0, 0x0C03300F, 0x0C333CCF,
+                                   0x0C03F03C, 0x0C33FFFC, 0x0C033003, 0x0C333CC3, 0x0C03F030, 0x0C33FFF0,
+                                   0x0C03300F, 0x0C333CCF, 0x0C03F03C, 0x0C33FFFC};
+constexpr uint32_t kDitherX2[16] = {0x080220A8, 0x0822AA02, 0x0802A082, 0x08222820, 0x080220A0, 0x0822AA0A,
+                                    0x0802A08A, 0x08222828, 0x080220A8, 0x0822AA02, 0x0802A082, 0x08222820,
+                                    0x080220A0, 0x0822AA0A, 0x0802A08A, 0x08222828};
+
+inline uint8_t ShadeEntry(int row, int texel) { return static_cast<uint8_t>((texel * 7 + row * 37) % 251 + 1); }
+
+struct Canvas {
+  static constexpr int kGuard = 16;     // bytes (frame) or entries (depth) each side
+  static constexpr int kGuardRows = 2;  // rows above and below
+  int width, height, pitch, depthWords;
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t*> rows;
+  std::vector<uint32_t> depth;
+  std::vector<uint8_t> shadeBlock;
+  DivisionTable division;
+
+  Canvas(int w, int h) : width(w), height(h), pitch(w + 2 * kGuard + 3), depthWords(w + 2 * kGuard) {
+    frame.assign(static_cast<size_t>(pitch) * (h + 2 * kGuardRows), kFrameGuard);
+    depth.assign(static_cast<size_t>(depthWords) * (h + 2 * kGuardRows), kDepthGuard);
+    for (int y = 0; y < h; ++y) rows.push_back(&frame[static_cast<size_t>(pitch) * (y + kGuardRows) + kGuard]);
+    shadeBlock.assign(32 * 256 + 256, 0);
+    for (int r = 0; r < 32; ++r)
+      for (int t = 0; t < 256; ++t) ShadeTable()[r * 256 + t] = ShadeEntry(r, t);
+    Clear();
+    Install();
+  }
+
+  uint8_t* ShadeTable() {
+    uintptr_t p = reinterpret_cast<uintptr_t>(shadeBlock.data());
+    return shadeBlock.data() + ((256 - (p & 255)) & 255);
+  }
+
+  // Makes this canvas the current camera: rows, depth, tables, dither phase 0.
+  void Install(int viewportX = 0, int viewportY = 0) {
+    gDevice.currentRowTable = rows.data();
+    gDevice.currentPitch = pitch;
+    gDevice.cameraWidthFixed = width << 16;
+    gDevice.cameraHeightFixed = height << 16;
+    gDevice.handlerMask = 7;
+    gDevice.depthBuffer = reinterpret_cast<uint8_t*>(&depth[static_cast<size_t>(depthWords) * kGuardRows + kGuard]);
+    gDevice.depthPitch = depthWords * 4;
+    gDevice.depthRows = height;
+    gDevice.divisionRow0 = division.Row0();
+    gDevice.ditherRowX = kDitherX + (viewportX & 7);
+    gDevice.ditherRowY = kDitherY + (viewportY & 7);
+    gDevice.ditherRowX2 = kDitherX2 + (viewportX & 7);
+    gDevice.ditherRowY2 = kDitherY + (viewportY & 7);
+    gSpan.ditherRowX = gDevice.ditherRowX;
+    gSpan.ditherRowX2 = gDevice.ditherRowX2;
+    gSpan.fillPitch = pitch;
+    gColour.shadeTable = ShadeTable();
+  }
+
+  uint8_t& Pixel(int x, int y) { return rows[y][x]; }
+  uint32_t& Depth(int x, int y) { return depth[static_cast<size_t>(depthWords) * (y + kGuardRows) + kGuard + x]; }
+
+  void Clear(uint8_t value = kFrameFill, uint32_t depthValue = 0) {
+    for (int y = 0; y < height; ++y) {
+      std::memset(rows[y], value, static_cast<size_t>(width));
+      for (int x = 0; x < width; ++x) Depth(x, y) = depthValue;
+    }
+  }
+
+  // Every frame byte and depth entry outside the camera's rows is untouched.
+  bool GuardsIntact() const {
+    for (int y = 0; y < height + 2 * kGuardRows; ++y) {
+      const bool rowInside = y >= kGuardRows && y < height + kGuardRows;
+      for (int x = 0; x < pitch; ++x) {
+        if (rowInside && x >= kGuard && x < width + kGuard) continue;
+        if (frame[static_cast<size_t>(pitch) * y + x] != kFrameGuard) return false;
+      }
+      for (int x = 0; x < depthWords; ++x) {
+        if (rowInside && x >= kGuard && x < width + kGuard) continue;
+        if (depth[static_cast<size_t>(depthWords) * y + x] != kDepthGuard) return false;
+      }
+    }
+    return true;
+  }
+
+  // Columns [first, last] of row y that differ from the fill value, as a pair;
+  // {-1, -1} for an untouched row. Coverage tests use textures with no 0.
+  std::pair<int, int> RowExtent(int y, uint8_t fill = kFrameFill) const {
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x)
+      if (rows[y][x] != fill) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return {first, last};
+  }
+};
+
+// A polygon record with up to 8 vertices, its material and texture.
+struct Polygon {
+  static constexpr int kMaxVertices = 8;
+  alignas(4) uint8_t storage[sizeof(PolygonRecord) + (kMaxVertices - 1) * sizeof(VertexRecord*)] = {};
+  VertexRecord vertices[kMaxVertices] = {};
+  MaterialRecord material = {};
+  TextureRecord texture = {};
+
+  Polygon(const Polygon&) = delete;
+  Polygon& operator=(const Polygon&) = delete;
+
+  // Whole-pixel vertices; u, v, z and shade default to 0.
+  Polygon(std::initializer_list<std::pair<int, int>> points, const uint8_t* texels = nullptr) {
+    PolygonRecord* p = record();
+    p->material = &material;
+    material.texture = &texture;
+    texture.texels = const_cast<uint8_t*>(texels);
+    int i = 0;
+    for (auto [x, y] : points) {
+      vertices[i].screenX = x << 16;
+      vertices[i].screenY = y << 16;
+      p->vertices[i] = &vertices[i];
+      ++i;
+    }
+    p->vertexCount = static_cast<uint8_t>(i);
+  }
+  PolygonRecord* record() { return reinterpret_cast<PolygonRecord*>(storage); }
+  VertexRecord& operator[](int i) { return vertices[i]; }
+};
+
+// A texture of 256 x 256 texels (the 128 x 128 families read its first 16 KiB).
+struct Texture {
+  std::vector<uint8_t> texels = std::vector<uint8_t>(256 * 256, 1);
+  uint8_t* data() { return texels.data(); }
+};
+
+}  // namespace textured_test
