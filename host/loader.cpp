@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 #include "entry/entry.h"
@@ -14,6 +15,23 @@ const char* DefaultDriverPath() {
 #else
   return "./libramp8.so";
 #endif
+}
+
+std::string DriverPathBesideProgram() {
+  char path[4096];
+#if defined(_WIN32)
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  const char separator = '\\';
+  const char* library = "ramp8.dll";
+#else
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const char separator = '/';
+  const char* library = "libramp8.so";
+#endif
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return DefaultDriverPath();
+  std::string folder(path, static_cast<size_t>(n));
+  const size_t cut = folder.find_last_of(separator);
+  return cut == std::string::npos ? std::string(library) : folder.substr(0, cut + 1) + library;
 }
 
 bool LoadDriver(const char* path, LoadedDriver* driver) {

@@ -11,8 +11,13 @@ struct LoadedDriver {
   DriverEntry entry;  // _zpdevdebug
 };
 
+#include <string>
+
 // The default library name of this build: "libramp8.so" or "ramp8.dll".
 const char* DefaultDriverPath();
+// The library of this build in the folder of the running program, so a tool
+// finds its driver from any working directory.
+std::string DriverPathBesideProgram();
 // Loads the library and resolves _zpdevdebug; false when either fails.
 bool LoadDriver(const char* path, LoadedDriver* driver);
 // The driver linked into this program.

@@ -1,0 +1,109 @@
+#include "camera.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kFarScreenZ = 1 << 24;  // the transform's bias
+
+void LinkCamera(HostContext* context, CameraRecord* camera) {
+  camera->next = context->cameraList;
+  context->cameraList = camera;
+}
+
+void UnlinkCamera(HostContext* context, CameraRecord* camera) {
+  for (CameraRecord** link = &context->cameraList; *link; link = &(*link)->next) {
+    if (*link == camera) {
+      *link = camera->next;
+      camera->next = nullptr;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void CameraProjectionRecord(const CameraSettings& s, CameraRecord* record, Affine* projection) {
+  const float width = static_cast<float>(s.width), height = static_cast<float>(s.height);
+  record->width = s.width;
+  record->height = s.height;
+  record->viewportX = s.viewportX;
+  record->viewportY = s.viewportY;
+  record->scaleX = width * 65536.0f;
+  record->scaleY = height * 65536.0f;
+  record->nearZ = s.nearZ;
+  record->farZ = s.farZ;
+  // screenZ = (depthOffset - Z) / Z * depthScale + bias (perspective) or
+  // (depthOffset - Z) * depthScale + bias (parallel): the far plane lands on
+  // the bias and the near plane on kNearScreenZ, larger being nearer.
+  record->depthOffset = s.farZ;
+  if (s.perspective) {
+    const float f = height * 0.5f / std::tan(s.fovY * 0.5f);
+    *projection = {{{f / width, 0, 0}, {0, -f / height, 0}, {0.5f, 0.5f, 1}}, {0, 0, 0}};
+    record->projection = 1;
+    record->depthScale = (kNearScreenZ - kFarScreenZ) / (s.farZ / s.nearZ - 1.0f);
+  } else {
+    const float viewWidth = s.viewHeight * width / height;
+    *projection = {{{1 / viewWidth, 0, 0}, {0, -1 / s.viewHeight, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0}};
+    record->projection = 2;  // parallel, and no perspective-correct handlers
+    record->depthScale = (kNearScreenZ - kFarScreenZ) / (s.farZ - s.nearZ);
+  }
+}
+
+bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings& settings) {
+  std::memset(&camera->record, 0, sizeof camera->record);
+  std::memset(&camera->raster, 0, sizeof camera->raster);
+  camera->session = session;
+  camera->settings = settings;
+  camera->created = false;
+  CameraProjectionRecord(settings, &camera->record, &camera->projection);
+  camera->record.raster = &camera->raster;
+  camera->record.ownsBuffer = 1;
+  CameraLookAt(camera, {0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+  LinkCamera(&session->context, &camera->record);
+  DeviceRecord* device = SessionDevice(session);
+  if (device->createCameraBuffer(&camera->record, settings.width, settings.height) != 1) {
+    UnlinkCamera(&session->context, &camera->record);
+    return false;
+  }
+  camera->created = true;
+  return true;
+}
+
+void CameraDestroy(HostCamera* camera) {
+  if (!camera->created) return;
+  SessionDevice(camera->session)->destroyCameraBuffer(&camera->record);
+  UnlinkCamera(&camera->session->context, &camera->record);
+  camera->created = false;
+}
+
+void CameraLookAt(HostCamera* camera, Vec3 eye, Vec3 target, Vec3 up) {
+  camera->view = ViewTransform(eye, target, up);
+}
+
+void CameraSetBackground(HostCamera* camera, Rgb8 colour) {
+  camera->record.backgroundColour = SessionPackColour(camera->session, colour);
+  SessionDevice(camera->session)->refreshBackground(&camera->record);
+}
+
+MatrixRecord CameraMatrix(const HostCamera* camera, const Affine& model) {
+  return MatrixRecordOf(AffineThen(AffineThen(model, camera->view), camera->projection));
+}
+
+RectRecord CameraWholeRect(const HostCamera* camera) {
+  return {0, 0, camera->record.width, camera->record.height};
+}
+
+void FrameBegin(HostCamera* camera) {
+  DeviceRecord* device = SessionDevice(camera->session);
+  RectRecord whole = CameraWholeRect(camera);
+  device->beginCamera(&camera->record, 0);
+  device->fillRect(&camera->record, &whole);
+  device->clearDepthRect(&whole);
+}
+
+int FrameShow(HostCamera* camera, HostHdc window) {
+  RectRecord whole = CameraWholeRect(camera);
+  return SessionDevice(camera->session)->showCamera(&camera->record, &whole, window);
+}

@@ -1,0 +1,90 @@
+#include "material.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr TexelLayout kAffine128 = {128, 256};
+constexpr TexelLayout kPerspective128 = {128, 512};
+constexpr TexelLayout k256 = {256, 256};
+
+// Rows: the textured slots 144, 152, 148, 156 (opaque flat, screen-door
+// flat, opaque smooth, screen-door smooth); columns: style AND handler mask.
+constexpr TexelLayout kLayouts[4][8] = {
+    {kAffine128, kAffine128, kPerspective128, kPerspective128, k256, k256, kPerspective128, kPerspective128},
+    {k256, k256, k256, k256, k256, k256, k256, k256},
+    {kAffine128, k256, kPerspective128, kPerspective128, k256, k256, kPerspective128, kPerspective128},
+    {k256, k256, k256, k256, k256, k256, k256, k256},
+};
+
+int TexturedGroup(int slot) {
+  switch (slot) {
+    case kSlotTextured: return 0;
+    case kSlotTexturedScreenDoor: return 1;
+    case kSlotTexturedSmooth: return 2;
+    case kSlotTexturedScreenDoorSmooth: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+bool SlotIsTextured(int slot) { return TexturedGroup(slot) >= 0; }
+
+bool SlotIsSmooth(int slot) {
+  return slot == kSlotFillSmooth || slot == kSlotFillScreenDoorSmooth || slot == kSlotTexturedSmooth ||
+         slot == kSlotTexturedScreenDoorSmooth || slot == kSlotDotsVertexShade ||
+         slot == kSlotOutlineVertexShade || slot == kSlotPolylineVertexShade;
+}
+
+TexelLayout TexelLayoutFor(int slot, uint8_t style, int handlerMask) {
+  const int group = TexturedGroup(slot);
+  if (group < 0) return {0, 0};
+  return kLayouts[group][style & handlerMask & 7];
+}
+
+void MaterialInit(HostSession* session, HostMaterial* material, const MaterialSettings& settings) {
+  std::memset(&material->record, 0, sizeof material->record);
+  std::memset(&material->texture, 0, sizeof material->texture);
+  material->texels.clear();
+  material->slot = settings.slot;
+  material->layout = TexelLayoutFor(settings.slot, settings.style, settings.handlerMask);
+  material->record.opacity = settings.opacity;
+  material->record.styleFlags = settings.style;
+  material->record.colour = SessionRampSlot(session, settings.colour);
+  material->record.texture = &material->texture;
+}
+
+bool MaterialSetTexture(HostSession* session, HostMaterial* material, const Image& picture) {
+  const int size = material->layout.size;
+  if (size == 0) return false;
+  const Image image = (picture.width == size && picture.height == size) ? picture
+                                                                         : ImageResampled(picture, size, size);
+  std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
+  for (size_t p = 0; p < static_cast<size_t>(size) * size; ++p) std::memcpy(&rgb[p * 3], &image.rgba[p * 4], 3);
+
+  RasterRecord source{};
+  source.pixels = rgb.data();
+  source.width = size;
+  source.height = size;
+  source.depth = 24;
+  source.stride = size * 3;
+  RasterRecord converted{};
+  DeviceRecord* device = SessionDevice(session);
+  constexpr int kDiffuse = 1, kDisplayValues = 2;
+  if (!device->convertImage(&source, &converted, kDiffuse | kDisplayValues) || !converted.pixels) return false;
+
+  material->texels.resize(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    const uint8_t* row = converted.pixels + static_cast<ptrdiff_t>(y) * converted.stride;
+    for (int x = 0; x < size; ++x) {
+      const size_t p = static_cast<size_t>(y) * size + x;
+      // Texel 0 is transparent in every handler; the palette match never
+      // answers it (entries 0..9 are the system's), so only holes are 0.
+      material->texels[p] = image.rgba[p * 4 + 3] < 128 ? 0 : row[x];
+    }
+  }
+  device->releaseImagePixels(&converted);
+  material->texture.texels = material->texels.data();
+  return true;
+}

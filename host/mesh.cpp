@@ -1,0 +1,118 @@
+#include "mesh.h"
+
+#include <cmath>
+
+namespace {
+
+void AddFace(Mesh* mesh, const int* indices, int count, Vec3 normal) {
+  mesh->faces.push_back({static_cast<int>(mesh->corners.size()), count, normal});
+  mesh->corners.insert(mesh->corners.end(), indices, indices + count);
+}
+
+}  // namespace
+
+Mesh MeshCube(float size, bool roundedNormals) {
+  // Per face: the normal n and two axes a, b with a x b = n, so that the
+  // corners -a-b, +a-b, +a+b, -a+b run counter-clockwise seen from outside.
+  // b points up the texture (t decreases along it).
+  struct Side {
+    Vec3 n, a, b;
+  };
+  static const Side kSides[6] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+  };
+  static const float kCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const float h = size * 0.5f;
+  Mesh mesh;
+  for (const Side& side : kSides) {
+    int indices[4];
+    for (int k = 0; k < 4; ++k) {
+      const float ca = kCorner[k][0], cb = kCorner[k][1];
+      const Vec3 p = (side.n + side.a * ca + side.b * cb) * h;
+      const Vec3 normal = roundedNormals ? Normalize(p) : side.n;
+      indices[k] = static_cast<int>(mesh.vertices.size());
+      mesh.vertices.push_back({p, normal, (ca + 1) * 0.5f, (1 - cb) * 0.5f});
+    }
+    AddFace(&mesh, indices, 4, side.n);
+  }
+  return mesh;
+}
+
+Mesh MeshSphere(float radius, int slices, int stacks) {
+  constexpr float kPi = 3.14159265358979f;
+  Mesh mesh;
+  // Rows of slices + 1 vertices (the seam is doubled for the texture);
+  // theta runs from the top pole down, phi from +z towards +x.
+  for (int i = 0; i <= stacks; ++i) {
+    const float theta = kPi * static_cast<float>(i) / static_cast<float>(stacks);
+    for (int j = 0; j <= slices; ++j) {
+      const float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(slices);
+      const Vec3 n = {std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)};
+      mesh.vertices.push_back({n * radius, n, static_cast<float>(j) / static_cast<float>(slices),
+                               static_cast<float>(i) / static_cast<float>(stacks)});
+    }
+  }
+  auto at = [slices](int i, int j) { return i * (slices + 1) + j; };
+  for (int i = 0; i < stacks; ++i) {
+    for (int j = 0; j < slices; ++j) {
+      // Top left, bottom left, bottom right, top right: counter-clockwise from outside.
+      int quad[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      int triangle[3];
+      const int* face = quad;
+      int count = 4;
+      if (i == 0) {  // the top row of vertices is one point
+        triangle[0] = quad[0], triangle[1] = quad[1], triangle[2] = quad[2];
+        face = triangle, count = 3;
+      } else if (i == stacks - 1) {  // so is the bottom row
+        triangle[0] = quad[0], triangle[1] = quad[1], triangle[2] = quad[3];
+        face = triangle, count = 3;
+      }
+      Vec3 centre = {0, 0, 0};
+      for (int k = 0; k < count; ++k) centre = centre + mesh.vertices[face[k]].normal;
+      AddFace(&mesh, face, count, Normalize(centre));
+    }
+  }
+  return mesh;
+}
+
+Mesh MeshGround(float size, int cells, float (*height)(float x, float z), float repeat) {
+  Mesh mesh;
+  const float cell = size / static_cast<float>(cells);
+  const float half = size * 0.5f;
+  const float e = cell * 0.5f;
+  for (int iz = 0; iz <= cells; ++iz) {
+    for (int ix = 0; ix <= cells; ++ix) {
+      const float x = -half + cell * static_cast<float>(ix), z = -half + cell * static_cast<float>(iz);
+      const float dx = (height(x + e, z) - height(x - e, z)) / (2 * e);
+      const float dz = (height(x, z + e) - height(x, z - e)) / (2 * e);
+      mesh.vertices.push_back({{x, height(x, z), z}, Normalize({-dx, 1, -dz}),
+                               static_cast<float>(ix) / repeat, static_cast<float>(iz) / repeat});
+    }
+  }
+  auto at = [cells](int ix, int iz) { return iz * (cells + 1) + ix; };
+  for (int iz = 0; iz < cells; ++iz) {
+    for (int ix = 0; ix < cells; ++ix) {
+      // Seen from above (+x right, -z up): top left, bottom left, bottom right, top right.
+      const int quad[4] = {at(ix, iz), at(ix, iz + 1), at(ix + 1, iz + 1), at(ix + 1, iz)};
+      Vec3 n = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) n = n + mesh.vertices[quad[k]].normal;
+      AddFace(&mesh, quad, 4, Normalize(n));
+    }
+  }
+  return mesh;
+}
+
+Mesh MeshQuad(float width, float height, float repeat) {
+  Mesh mesh;
+  const float w = width * 0.5f, h = height * 0.5f;
+  const Vec3 n = {0, 0, 1};
+  mesh.vertices = {{{-w, -h, 0}, n, 0, repeat},
+                   {{w, -h, 0}, n, repeat, repeat},
+                   {{w, h, 0}, n, repeat, 0},
+                   {{-w, h, 0}, n, 0, 0}};
+  const int quad[4] = {0, 1, 2, 3};
+  AddFace(&mesh, quad, 4, n);
+  return mesh;
+}

@@ -1,0 +1,70 @@
+// The host's calling order as readable steps: entry and bootstrap, probe,
+// open with options, cameras, frames, close. A session owns the HostContext
+// whose embedded DeviceRecord the driver fills; the driver keeps a pointer
+// to it, so a session never moves while the driver is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "host/loader.h"
+
+struct Rgb8 {
+  uint8_t red, green, blue;
+};
+
+// Open option codes.
+constexpr uint32_t kOptionNone = 1;
+constexpr uint32_t kOptionGamma = 2;           // nonzero: gamma 2.2
+constexpr uint32_t kOptionForceDibBlit = 1000;
+constexpr uint32_t kOptionPreferWinG = 1001;
+constexpr uint32_t kOptionSkipDepthProbe = 1002;
+constexpr uint32_t kOptionWinGOrientation = 1003;
+constexpr uint32_t kOptionRequestDepth = 1004;  // 8 or 16
+constexpr uint32_t kOptionAccepted = 0x80000000u;  // set by the driver on accepted options
+
+// Output methods, as the driver numbers them.
+constexpr int kOutputDibBlit = 1;
+constexpr int kOutputDibSection = 2;
+constexpr int kOutputWinG = 3;
+
+struct OpenSettings {
+  int requestDepth = 8;  // 8 makes a true-colour display render at 8 bits; 0 leaves it to the display
+  bool gamma22 = false;
+  bool forceDibBlit = false;
+  bool preferWinG = false;
+  int winGOrientation = 0;  // -1 top-down, 1 bottom-up, 0 as recommended
+};
+
+// The option records for these settings; answers how many (at most 8).
+int OpenOptionsOf(const OpenSettings& settings, OpenOption options[8]);
+
+struct HostSession {
+  HostContext context;
+  LoadedDriver driver;
+  BootstrapRoutine bootstrap;
+  bool opened;
+};
+
+inline DeviceRecord* SessionDevice(HostSession* session) { return &session->context.device; }
+
+// Steps 1 and 2: the entry with the device name, then the bootstrap on the
+// context's device record. False when the name matches no device.
+bool SessionBootstrap(HostSession* session, LoadedDriver driver, const char* deviceName);
+// Step 3: would the device render at 8 bits with these settings?
+bool SessionProbe(HostSession* session, const OpenSettings& settings);
+// Step 4.
+bool SessionOpen(HostSession* session, const OpenSettings& settings);
+// Step 7 (after every camera is destroyed). Safe on a session that never opened.
+void SessionClose(HostSession* session);
+
+// A 32-bit query; false when the driver refuses the code.
+bool SessionQuery(HostSession* session, int code, int32_t* value);
+int SessionOutputMethod(HostSession* session);  // 1, 2 or 3
+const char* OutputMethodName(int method);       // "dib", "section", "wing"
+// Control 7: the depth buffer, and with it the depth-tested routines of set B.
+bool SessionSetDepthBuffer(HostSession* session, bool on);
+
+RgbRecord RgbRecordOf(Rgb8 colour);
+PackedColour SessionPackColour(HostSession* session, Rgb8 colour);
+// The RampSlot that the packed colour carries (low 16 bits at 8 bits).
+int SessionRampSlot(HostSession* session, Rgb8 colour);
