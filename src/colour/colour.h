@@ -22,6 +22,7 @@ struct ColourTreeNode;  // private to the nearest-colour search
 struct ImportState {
   int64_t* sums;          // one row of horizontal sums, 3 per output column
   int64_t* accumulators;  // 3 per output column
+  int resampling;         // fixed at the first row
   int columns;            // output columns (the width limit)
   int covered;            // 16.16 part of the current output row already covered
   int outputRow;

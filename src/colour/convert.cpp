@@ -1,0 +1,190 @@
+// Host images into the device format: palette matching (optionally with error
+// diffusion) at 8 bits, packing at 15 and 16 bits.
+#include <cstring>
+
+#include "../device/device.h"
+#include "../entry/alloc.h"
+#include "colour.h"
+
+namespace {
+
+constexpr int kDiffuse = 1;      // flags bit 0
+constexpr int kLinearise = 2;    // flags bit 1: source colours are display values
+constexpr int kThirdByte = 4;    // flags bit 2
+
+// A source of depth 8 holds palette indices; any other depth RGB bytes.
+const uint8_t* SourceColour(const RasterRecord* source, const uint8_t* row, int x) {
+  return source->depth == 8 ? source->palette + 3 * row[x] : row + 3 * x;
+}
+
+const uint8_t* SourceRow(const RasterRecord* source, int y) {
+  return source->pixels + static_cast<ptrdiff_t>(y) * source->stride;
+}
+
+// Allocates the converted image's block; on failure only pixels changes.
+bool StartImage(const RasterRecord* source, RasterRecord* destination, int bits, int depth) {
+  destination->pixels = nullptr;
+  if (source->width < 0 || source->height < 0) return false;
+  int64_t stride = ((int64_t{source->width} * bits + 7) / 8 + 3) & ~int64_t{3};
+  int64_t size = stride * source->height;
+  if (size > 0x7FFFFFFF) return false;
+  uint8_t* pixels = nullptr;
+  if (stride != 0) {
+    pixels = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(size)));
+    if (!pixels) return false;
+  }
+  destination->pixels = pixels;
+  destination->width = source->width;
+  destination->height = source->height;
+  destination->stride = static_cast<int32_t>(stride);
+  destination->depth = depth;
+  destination->flags |= 1;
+  return true;
+}
+
+void Abandon(RasterRecord* destination, const int32_t* saved) {
+  DriverFree(destination->pixels);
+  destination->pixels = nullptr;
+  destination->width = saved[0];
+  destination->height = saved[1];
+  destination->stride = saved[2];
+  destination->depth = saved[3];
+  destination->flags = saved[4];
+}
+
+uint8_t Match(const uint8_t* rgb, bool linearise) {
+  if (linearise) return static_cast<uint8_t>(NearestColour(GammaTable[rgb[0]], GammaTable[rgb[1]], GammaTable[rgb[2]]));
+  return static_cast<uint8_t>(NearestColour(rgb[0], rgb[1], rgb[2]));
+}
+
+void ConvertThirdByte(const RasterRecord* source, RasterRecord* destination) {
+  for (int y = 0; y < source->height; ++y) {
+    const uint8_t* in = SourceRow(source, y);
+    uint8_t* out = destination->pixels + y * destination->stride;
+    for (int x = 0; x < source->width; ++x) out[x] = SourceColour(source, in, x)[2];
+  }
+}
+
+// Serpentine order: even rows left to right, odd rows right to left. Without
+// diffusion each pixel is matched directly.
+void ConvertDirect(const RasterRecord* source, RasterRecord* destination, bool linearise) {
+  for (int y = 0; y < source->height; ++y) {
+    const uint8_t* in = SourceRow(source, y);
+    uint8_t* out = destination->pixels + y * destination->stride;
+    const int step = (y & 1) ? -1 : 1;
+    for (int i = 0, x = step > 0 ? 0 : source->width - 1; i < source->width; ++i, x += step)
+      out[x] = Match(SourceColour(source, in, x), linearise);
+  }
+}
+
+// Error diffusion in 8.8 values, serpentine. Display-value sources are worked
+// in linear values throughout (pixel, palette reference and error), so a flat
+// palette colour carries no error at any gamma. Errors are sixteenths: 7 to the
+// next pixel, 3, 5 and 1 to the pixels ahead, below and behind in the next row.
+bool ConvertDiffused(const RasterRecord* source, RasterRecord* destination, bool linearise) {
+  const int width = source->width;
+  const int entries = (width + 2) * 3;  // one entry of margin at each end
+  int32_t* work = static_cast<int32_t*>(DriverAllocZero(static_cast<size_t>(entries) * 2 * sizeof(int32_t)));
+  if (!work) return false;
+  int32_t* current = work;
+  int32_t* next = work + entries;
+  const uint8_t* toLinear = linearise ? GammaTable : nullptr;
+  for (int y = 0; y < source->height; ++y) {
+    const uint8_t* in = SourceRow(source, y);
+    uint8_t* out = destination->pixels + y * destination->stride;
+    const int s = (y & 1) ? -1 : 1;
+    std::memset(next, 0, entries * sizeof(int32_t));
+    int32_t carried[3] = {0, 0, 0};
+    for (int i = 0, x = s > 0 ? 0 : width - 1; i < width; ++i, x += s) {
+      const uint8_t* rgb = SourceColour(source, in, x);
+      const int e = (x + 1) * 3;
+      int value[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        carried[ch] += current[e + ch];
+        int v = ((toLinear ? toLinear[rgb[ch]] : rgb[ch]) << 8) + carried[ch];
+        value[ch] = v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v;
+      }
+      uint8_t index = static_cast<uint8_t>(NearestColour(value[0] >> 8, value[1] >> 8, value[2] >> 8));
+      out[x] = index;
+      const uint8_t reference[3] = {gPalette.red[index], gPalette.green[index], gPalette.blue[index]};
+      for (int ch = 0; ch < 3; ++ch) {
+        int ref = toLinear ? toLinear[reference[ch]] : reference[ch];
+        int err = (value[ch] - ref * 256) >> 4;
+        next[e + 3 * s + ch] += 3 * err;
+        next[e + ch] += 5 * err;
+        next[e - 3 * s + ch] += err;
+        carried[ch] = 7 * err;
+      }
+    }
+    int32_t* swap = current;
+    current = next;
+    next = swap;
+  }
+  DriverFree(work);
+  return true;
+}
+
+RasterRecord* Convert8(RasterRecord* source, RasterRecord* destination, int flags) {
+  const int32_t saved[5] = {destination->width, destination->height, destination->stride, destination->depth,
+                            destination->flags};
+  if (!StartImage(source, destination, 8, 8)) return nullptr;
+  const bool linearise = flags & kLinearise;
+  if (flags & kThirdByte) {
+    ConvertThirdByte(source, destination);
+  } else if (!(flags & kDiffuse) && source->depth == 8) {
+    // 256 searches whatever the image size.
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = Match(source->palette + 3 * i, linearise);
+    for (int y = 0; y < source->height; ++y) {
+      const uint8_t* in = SourceRow(source, y);
+      uint8_t* out = destination->pixels + y * destination->stride;
+      for (int x = 0; x < source->width; ++x) out[x] = table[in[x]];
+    }
+  } else if (!(flags & kDiffuse)) {
+    ConvertDirect(source, destination, linearise);
+  } else if (!ConvertDiffused(source, destination, linearise)) {
+    Abandon(destination, saved);
+    return nullptr;
+  }
+  return destination;
+}
+
+// 5:6:5 or 5:5:5 with rounding; 0 is transparent, so it becomes 1.
+template <int kBits>
+RasterRecord* ConvertPacked(RasterRecord* source, RasterRecord* destination) {
+  // The 15-bit image has the 16-bit stride and reports depth 15.
+  if (!StartImage(source, destination, 16, kBits)) return nullptr;
+  constexpr int kGreenRound = kBits == 16 ? 2 : 4;
+  for (int y = 0; y < source->height; ++y) {
+    const uint8_t* in = SourceRow(source, y);
+    uint8_t* out = destination->pixels + y * destination->stride;
+    for (int x = 0; x < source->width; ++x) {
+      const uint8_t* c = SourceColour(source, in, x);
+      int r = c[0] + 4 > 255 ? 255 : c[0] + 4;
+      int g = c[1] + kGreenRound > 255 ? 255 : c[1] + kGreenRound;
+      int b = c[2] + 4 > 255 ? 255 : c[2] + 4;
+      int pixel = kBits == 16 ? ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)
+                              : ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
+      if (pixel == 0) pixel = 1;
+      out[2 * x] = static_cast<uint8_t>(pixel);
+      out[2 * x + 1] = static_cast<uint8_t>(pixel >> 8);
+    }
+  }
+  return destination;
+}
+
+}  // namespace
+
+RasterRecord* SLOT ConvertImage(RasterRecord* source, RasterRecord* destination, int flags) {
+  destination->flags |= kRasterConverted;
+  switch (gDevice.renderDepth) {
+    case 8:
+      return Convert8(source, destination, flags);
+    case 16:
+      return ConvertPacked<16>(source, destination);
+    case 15:
+      return ConvertPacked<15>(source, destination);
+    default:
+      return nullptr;
+  }
+}
