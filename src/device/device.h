@@ -30,6 +30,10 @@ struct DeviceState {
 };
 extern DeviceState gDevice;
 
+// DivisionTable: 65 rows (k = -32..32) of 32 words; column 0 is never used.
+constexpr int kDivisionRows = 65;
+constexpr int kDivisionColumns = 32;
+
 // Dither tables: 16 words each, entries 8..15 repeat 0..7 so a row pointer
 // offset by a phase 0..7 can be indexed 0..7.
 extern const uint32_t ditherTableX[16];
@@ -41,16 +45,47 @@ extern const uint32_t ditherTableY2[16];
 int InstallBaseTable(DeviceRecord* device, int screenWidth, int screenHeight, int depth, int reserved);
 void SLOT ReleaseBaseTable();
 
-// Base slots the Windows front end wraps or chains to.
+// Colour packing at the render depth, and image memory.
+PackedColour SLOT PackColour(RgbRecord* colour);
+void SLOT UnpackColour(PackedColour packed, RgbRecord* out);
+int SLOT ShiftAddColour(int a, int b);
+void SLOT ReleaseImagePixels(RasterRecord* image);
+int SLOT ImportBitmapNothing(BitmapSource* source, int flags, RasterRecord* image);
+
+// Camera begin: the base routine, and the Windows-level one that rebuilds a
+// pending row table first and hands the fills their copies afterwards.
 int SLOT BaseBeginCamera(CameraRecord* camera, int ignored);
+int SLOT BeginCamera(CameraRecord* camera, int ignored);
+
+// Base slots the Windows front end wraps or chains to.
 int SLOT BaseQuery(int code, void* out, int outSize);
 int SLOT BaseControl(int code, int value, void* data, int dataSize);
 void SLOT BaseRefreshBackground(CameraRecord* camera);
+
+// Raster memory operations on the current buffer.
 int SLOT FillRect(CameraRecord* camera, RectRecord* rect);
+void SLOT CopyBackdropRect(CameraRecord* camera, RectRecord* source, int x, int y);
+RasterRecord* SLOT CopyCameraToRaster(CameraRecord* camera, RasterRecord* destination);
 void SLOT ClearDepthRect(RectRecord* rect);
 void SLOT ClearDepthNothing(RectRecord* rect);
+
+// Row fill with a 32-bit pattern whose bytes repeat every two: the fast form
+// the slots use and the plain 32-bit form it must match byte for byte.
+void FillRow(uint8_t* start, int length, uint32_t pattern);
+void FillRowPlain(uint8_t* start, int length, uint32_t pattern);
+
+// Vertex transform: mode 2 clips and projects only unflagged vertices.
+void SLOT TransformVertices(VertexRecord* first, int count, MatrixRecord* m, CameraRecord* camera, int mode);
 
 // Depth buffer and slot sets.
 int GrowDepthBuffer(int width, int height);                   // 1, or 0 when allocation fails
 int InstallPrimitiveSlots(DeviceRecord* device, int depthOn); // 1, or 0 unless 8 bits (or 1)
 int DepthControl(int value);                                  // control code 7
+int SLOT EmptyPrimitive(PolygonRecord* polygon, int flag);
+
+// The routines the slot installation writes, in kPrimitiveOffsets order.
+struct PrimitiveSets {
+  const PrimitiveSlot* plain;
+  const PrimitiveSlot* depthTested;
+};
+extern const PrimitiveSets kInstalledPrimitives;

@@ -1,0 +1,107 @@
+// Whole-buffer operations: background fill, backdrop and camera copies, and
+// the depth clear. All of them trust their rectangles to lie inside the buffers.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "../entry/alloc.h"
+#include "device.h"
+
+namespace {
+
+typedef uint32_t __attribute__((may_alias)) AliasedWord;
+
+// 8 bits: one byte a pixel; 15 and 16 bits: two.
+int BytesPerPixel() { return gDevice.renderDepth == 15 || gDevice.renderDepth == 16 ? 2 : 1; }
+
+// Head and tail bytes take the pattern byte their address would get from an
+// aligned word store, so a 16-bit pattern stays in phase from any even start.
+inline void FillBytes(uint8_t* p, uint8_t* end, uint32_t pattern) {
+  for (; p < end; ++p) *p = static_cast<uint8_t>(pattern >> (8 * (reinterpret_cast<uintptr_t>(p) & 3)));
+}
+
+inline uint8_t* AlignUp(uint8_t* p, uintptr_t to) {
+  return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + to - 1) & ~(to - 1));
+}
+
+}  // namespace
+
+void FillRowPlain(uint8_t* start, int length, uint32_t pattern) {
+  uint8_t* end = start + length;
+  uint8_t* body = AlignUp(start, 4);
+  if (body > end) body = end;
+  FillBytes(start, body, pattern);
+  AliasedWord* word = reinterpret_cast<AliasedWord*>(body);
+  for (int n = static_cast<int>(end - body) >> 2; n > 0; --n) *word++ = pattern;
+  FillBytes(reinterpret_cast<uint8_t*>(word), end, pattern);
+}
+
+// As FillRowPlain, with the aligned middle of long rows in 16-byte stores.
+void FillRow(uint8_t* start, int length, uint32_t pattern) {
+  if (length < 64) {
+    FillRowPlain(start, length, pattern);
+    return;
+  }
+  uint8_t* end = start + length;
+  uint8_t* body = AlignUp(start, 16);
+  FillRowPlain(start, static_cast<int>(body - start), pattern);
+  const __m128i wide = _mm_set1_epi32(static_cast<int>(pattern));
+  uint8_t* p = body;
+  for (; p + 64 <= end; p += 64) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), wide);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), wide);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 32), wide);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 48), wide);
+  }
+  for (; p + 16 <= end; p += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p), wide);
+  FillRowPlain(p, static_cast<int>(end - p), pattern);
+}
+
+int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
+  if (rect->width <= 0 || rect->height <= 0) return 1;
+  const int b = BytesPerPixel();
+  const uint32_t pattern = b == 1 ? (camera->backgroundIndex & 0xFFu) * 0x01010101u
+                                  : (camera->backgroundColour & 0xFFFFu) * 0x00010001u;
+  uint8_t* row = gDevice.currentRowTable[rect->y] + rect->x * b;
+  const int length = rect->width * b;
+  for (int y = 0; y < rect->height; ++y, row += gDevice.currentPitch) FillRow(row, length, pattern);
+  return 1;
+}
+
+void SLOT CopyBackdropRect(CameraRecord* camera, RectRecord* source, int x, int y) {
+  const RasterRecord* backdrop = camera->backdrop;
+  if (!backdrop || !backdrop->pixels || source->width <= 0 || source->height <= 0) return;
+  const int b = BytesPerPixel();
+  uint8_t* dest = gDevice.currentRowTable[y] + x * b;
+  const uint8_t* src = backdrop->pixels + source->y * backdrop->stride + source->x * b;
+  const size_t length = static_cast<size_t>(source->width) * b;
+  for (int row = 0; row < source->height; ++row) {
+    std::memcpy(dest, src, length);
+    src += backdrop->stride;
+    dest += gDevice.currentPitch;
+  }
+}
+
+RasterRecord* SLOT CopyCameraToRaster(CameraRecord* camera, RasterRecord* destination) {
+  if (!camera || !destination || !camera->raster || !camera->raster->pixels || !destination->pixels)
+    return nullptr;
+  const RasterRecord* source = camera->raster;
+  const size_t length = camera->width > 0 ? static_cast<size_t>(camera->width) * BytesPerPixel() : 0;
+  const uint8_t* src = source->pixels;
+  uint8_t* dest = destination->pixels;
+  for (int row = 0; row < camera->height; ++row) {
+    std::memcpy(dest, src, length);
+    src += source->stride;
+    dest += destination->stride;
+  }
+  return destination;
+}
+
+// Exactly the rectangle's 32-bit entries; 0 is the farthest depth.
+void SLOT ClearDepthRect(RectRecord* rect) {
+  if (!gDevice.depthBuffer || rect->width <= 0 || rect->height <= 0) return;
+  uint8_t* row = gDevice.depthBuffer + rect->y * gDevice.depthPitch + rect->x * 4;
+  for (int y = 0; y < rect->height; ++y, row += gDevice.depthPitch) FillRow(row, rect->width * 4, 0);
+}
+
+void SLOT ClearDepthNothing(RectRecord*) {}
