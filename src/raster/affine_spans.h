@@ -1,0 +1,172 @@
+// Row routines of the affine textured handlers. Two families, each one
+// template whose parameters switch code in and out:
+//
+//   FastSpan<lighting, depth>                     128 x 128 texels
+//   NoiseSpan<lighting, jitter, screenDoor, depth> 256 x 256 texels, noise per pixel
+//
+// Shared conventions. Every row first steps the edges and the edge-carried
+// values (so a trapezoid's first row already uses one step), then covers
+// columns leftX >> 16 .. (rightX >> 16) - 1; the first pixel uses the values
+// at the left edge as they stand. uv packs v (bits 31..16) and u (15..0),
+// 8 fraction bits each; texel 0 writes neither pixel nor depth. Depth entries
+// are unsigned 32-bit words at 4 * x, larger is nearer. On return leftX,
+// rightX, uv, z, shade, rowPtr, depthRowPtr and noiseSeed have advanced past
+// the rows drawn and lineCount is 0.
+#pragma once
+
+#include <cstdint>
+
+#include "raster.h"
+
+enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
+
+// Fast spans. Mask 0x7FFF7FFF after every packed step: both halves wrap at
+// 128 texels and the carry out of u never reaches v. Row and column bounds
+// use unsigned shifts. Depth keeps the 16-bit rule on the entry's upper
+// half: it draws when (entry >> 16) <= (z >> 16), ties included, and then
+// stores the whole z.
+template <Lighting kLight, bool kDepth>
+void FastSpan(SpanState* state) {
+  static_assert(kLight != Lighting::kSmooth, "smooth lighting has noise spans only");
+  SpanState& s = *state;
+  const uint8_t* const texels = s.texels;
+  const uint8_t* const shadeRow = s.shadeRow;
+  const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
+  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  int32_t leftX = s.leftX, rightX = s.rightX;
+  uint32_t uv = s.uv, z = static_cast<uint32_t>(s.z);
+  uint8_t* row = s.rowPtr;
+  uint8_t* depthRow = s.depthRowPtr;
+
+  for (int lines = s.lineCount; lines > 0; --lines) {
+    leftX += s.leftStep;
+    rightX += s.rightStep;
+    uv = (uv + uvStep) & 0x7FFF7FFFu;
+    if constexpr (kDepth) z += zStep;
+    const uint32_t first = static_cast<uint32_t>(leftX) >> 16;
+    int count = static_cast<int>((static_cast<uint32_t>(rightX) >> 16) - first);
+    if (count > 0) {
+      uint8_t* out = row + first;
+      [[maybe_unused]] uint32_t* depth = nullptr;
+      if constexpr (kDepth) depth = reinterpret_cast<uint32_t*>(depthRow) + first;
+      uint32_t w = uv, pixelZ = z;
+      do {
+        // Row (w >> 24) & 0x7F times 128 plus column (w >> 8) & 0x7F.
+        const uint8_t texel = texels[((w >> 17) & 0x3F80u) | ((w >> 8) & 0x7Fu)];
+        if constexpr (kDepth) {
+          if ((*depth >> 16) <= (pixelZ >> 16) && texel != 0) {
+            *out = kLight == Lighting::kFlat ? shadeRow[texel] : texel;
+            *depth = pixelZ;
+          }
+          ++depth;
+          pixelZ += zDx;
+        } else if (texel != 0) {
+          *out = kLight == Lighting::kFlat ? shadeRow[texel] : texel;
+        }
+        ++out;
+        w = (w + uvDx) & 0x7FFF7FFFu;
+      } while (--count);
+    }
+    row += s.pitch;
+    if constexpr (kDepth) depthRow += s.depthPitch;
+  }
+  s.leftX = leftX;
+  s.rightX = rightX;
+  s.uv = uv;
+  s.z = static_cast<int32_t>(z);
+  s.rowPtr = row;
+  s.depthRowPtr = depthRow;
+  s.lineCount = 0;
+}
+
+// Shade table row for a smooth-lit pixel: bits 8..15 of shade + noise, taken
+// as signed and clamped to 0..31, so a running shade a little below 0 picks
+// row 0 rather than wrapping to the brightest row, and no read leaves the table.
+inline int SmoothShadeOffset(int32_t shade) {
+  int row = static_cast<int8_t>(static_cast<uint8_t>(shade >> 8));
+  row = row < 0 ? 0 : row;
+  row = row > 31 ? 31 : row;
+  return row << 8;
+}
+
+// Noise spans. Each row's noise starts at ditherRowX[(leftX >> 16) & 7] XOR
+// the seed's low byte and steps noise ^= noise >> 6 after every pixel, drawn
+// or not; the seed steps the same way once per row, empty rows included.
+// Packed steps clear bit 16 (u wraps at 256 texels, v with the word).
+// A pixel is taken in this order: screen door (noise byte < opacity), depth
+// (entry < z, strictly), texel 0. Jitter moves the sample by the noise byte
+// j: column by j as a signed byte (-0.5 .. +0.5 texel), row by the signed
+// 16-bit value with high byte 0xFF for negative j and low byte j ^ 0xAA.
+// Smooth lighting reads ShadeTable (shadeRow holds its start) at the row of
+// shade + noise byte; shade is 8.8.
+template <Lighting kLight, bool kJitter, bool kScreenDoor, bool kDepth>
+void NoiseSpan(SpanState* state) {
+  static_assert(!(kJitter && (kScreenDoor || kLight == Lighting::kSmooth)), "no such handler");
+  SpanState& s = *state;
+  const uint8_t* const texels = s.texels;
+  const uint8_t* const shadeRow = s.shadeRow;
+  const uint32_t* const ditherRowX = s.ditherRowX;
+  const uint32_t threshold = static_cast<uint32_t>(s.opacityThreshold);
+  const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
+  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  const int32_t shadeStep = s.shadeStep, shadeDx = s.shadeDx;
+  int32_t leftX = s.leftX, rightX = s.rightX, shade = s.shade;
+  uint32_t uv = s.uv, z = static_cast<uint32_t>(s.z), seed = s.noiseSeed;
+  uint8_t* row = s.rowPtr;
+  uint8_t* depthRow = s.depthRowPtr;
+
+  for (int lines = s.lineCount; lines > 0; --lines) {
+    leftX += s.leftStep;
+    rightX += s.rightStep;
+    uv = (uv + uvStep) & 0xFFFEFFFFu;
+    if constexpr (kLight == Lighting::kSmooth) shade += shadeStep;
+    if constexpr (kDepth) z += zStep;
+    const int first = leftX >> 16;
+    const int end = rightX >> 16;
+    uint32_t noise = ditherRowX[first & 7] ^ (seed & 0xFFu);
+    uint32_t w = uv, pixelZ = z;
+    int32_t pixelShade = shade;
+    uint32_t* depth = reinterpret_cast<uint32_t*>(depthRow);
+    for (int x = first; x < end; ++x) {
+      const uint32_t d = noise & 0xFFu;
+      if (!kScreenDoor || d < threshold) {
+        uint32_t address;
+        if constexpr (kJitter) {
+          const int32_t ju = static_cast<int8_t>(d);
+          const int32_t jv = static_cast<int16_t>((ju < 0 ? 0xFF00u : 0u) | (d ^ 0xAAu));
+          address = (static_cast<uint32_t>((static_cast<int32_t>(w) >> 16) + jv) & 0xFF00u) |
+                    (((w + static_cast<uint32_t>(ju)) >> 8) & 0xFFu);
+        } else {
+          address = ((w >> 16) & 0xFF00u) | ((w >> 8) & 0xFFu);
+        }
+        const uint8_t texel = texels[address];
+        if ((!kDepth || depth[x] < pixelZ) && texel != 0) {
+          if constexpr (kDepth) depth[x] = pixelZ;
+          if constexpr (kLight == Lighting::kUnlit) {
+            row[x] = texel;
+          } else if constexpr (kLight == Lighting::kFlat) {
+            row[x] = shadeRow[texel];
+          } else {
+            row[x] = shadeRow[SmoothShadeOffset(pixelShade + static_cast<int32_t>(d)) | texel];
+          }
+        }
+      }
+      noise ^= noise >> 6;
+      w = (w + uvDx) & 0xFFFEFFFFu;
+      if constexpr (kLight == Lighting::kSmooth) pixelShade += shadeDx;
+      if constexpr (kDepth) pixelZ += zDx;
+    }
+    row += s.pitch;
+    if constexpr (kDepth) depthRow += s.depthPitch;
+    seed ^= seed >> 6;
+  }
+  s.leftX = leftX;
+  s.rightX = rightX;
+  s.uv = uv;
+  s.z = static_cast<int32_t>(z);
+  s.shade = shade;
+  s.noiseSeed = seed;
+  s.rowPtr = row;
+  s.depthRowPtr = depthRow;
+  s.lineCount = 0;
+}
