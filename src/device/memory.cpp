@@ -26,27 +26,39 @@ inline uint8_t* AlignUp(uint8_t* p, uintptr_t to) {
 
 }  // namespace
 
+namespace {
+
+inline void FillWords(uint8_t* p, int words, uint32_t pattern) {
+  AliasedWord* word = reinterpret_cast<AliasedWord*>(p);
+  for (; words > 0; --words) *word++ = pattern;
+}
+
+}  // namespace
+
 void FillRowPlain(uint8_t* start, int length, uint32_t pattern) {
   uint8_t* end = start + length;
   uint8_t* body = AlignUp(start, 4);
   if (body > end) body = end;
   FillBytes(start, body, pattern);
-  AliasedWord* word = reinterpret_cast<AliasedWord*>(body);
-  for (int n = static_cast<int>(end - body) >> 2; n > 0; --n) *word++ = pattern;
-  FillBytes(reinterpret_cast<uint8_t*>(word), end, pattern);
+  const int words = static_cast<int>(end - body) >> 2;
+  FillWords(body, words, pattern);
+  FillBytes(body + 4 * words, end, pattern);
 }
 
-// As FillRowPlain, with the aligned middle of long rows in 16-byte stores.
+// As FillRowPlain, with the 16-byte aligned middle of long rows in wide stores.
 void FillRow(uint8_t* start, int length, uint32_t pattern) {
   if (length < 64) {
     FillRowPlain(start, length, pattern);
     return;
   }
   uint8_t* end = start + length;
-  uint8_t* body = AlignUp(start, 16);
-  FillRowPlain(start, static_cast<int>(body - start), pattern);
+  uint8_t* p = AlignUp(start, 16);
+  if (p != start) {
+    uint8_t* word = AlignUp(start, 4);
+    FillBytes(start, word, pattern);
+    FillWords(word, static_cast<int>(p - word) >> 2, pattern);
+  }
   const __m128i wide = _mm_set1_epi32(static_cast<int>(pattern));
-  uint8_t* p = body;
   for (; p + 64 <= end; p += 64) {
     _mm_store_si128(reinterpret_cast<__m128i*>(p), wide);
     _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), wide);
@@ -54,7 +66,9 @@ void FillRow(uint8_t* start, int length, uint32_t pattern) {
     _mm_store_si128(reinterpret_cast<__m128i*>(p + 48), wide);
   }
   for (; p + 16 <= end; p += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p), wide);
-  FillRowPlain(p, static_cast<int>(end - p), pattern);
+  const int words = static_cast<int>(end - p) >> 2;
+  FillWords(p, words, pattern);
+  FillBytes(p + 4 * words, end, pattern);
 }
 
 int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
