@@ -16,10 +16,10 @@ using Pixels = std::vector<std::pair<int, int>>;
 constexpr int kColour = 64;          // ramp 2, dark to light
 constexpr int32_t kShade = 3 << 16;  // so every pixel is RampEntry(67)
 
-std::vector<Canvas::Drawn> Expect(Pixels pixels, uint8_t value) {
+std::vector<untextured_test::Drawn> Expect(Pixels pixels, uint8_t value) {
   std::sort(pixels.begin(), pixels.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
   pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-  std::vector<Canvas::Drawn> out;
+  std::vector<untextured_test::Drawn> out;
   for (auto [x, y] : pixels) out.push_back({x, y, value});
   return out;
 }
