@@ -95,7 +95,7 @@ TEST_F(BaseTest, PerDepthTables) {
     int shadeBytes;  // 0: no shade table
     bool rampMap;
   } const cases[] = {{8, 8192, true}, {16, 1024, false}, {15, 1024, false}, {1, 0, false}, {2, 0, false}};
-  for (int placement : {-1, 0, 1, 255}) {
+  for (int placement : {-1, 0, 16, 128}) {
     for (const Case& c : cases) {
       ReleaseBaseTable();
       AllocSetHooks({0, 0, placement});
