@@ -39,7 +39,7 @@ void CameraProjectionRecord(const CameraSettings& s, CameraRecord* record, Affin
   // the bias and the near plane on kNearScreenZ, larger being nearer.
   record->depthOffset = s.farZ;
   if (s.perspective) {
-    const float f = height * 0.5f / std::tan(s.fovY * 0.5f);
+    const float f = height * 0.5f / Tanf(s.fovY * 0.5f);
     *projection = {{{f / width, 0, 0}, {0, -f / height, 0}, {0.5f, 0.5f, 1}}, {0, 0, 0}};
     record->projection = 1;
     record->depthScale = (kNearScreenZ - kFarScreenZ) / (s.farZ / s.nearZ - 1.0f);

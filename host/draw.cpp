@@ -86,7 +86,7 @@ void DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMat
 }
 
 void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model, HostMaterial* material,
-              int32_t shade, SlotSet set) {
+              int32_t shade, SlotSet set, const int32_t* shades) {
   TransformPoints(camera, points, n, model);
   const PrimitiveSlot slot = SlotOf(camera->session, set, material->slot);
   const int width = camera->record.width, height = camera->record.height;
@@ -104,7 +104,7 @@ void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model
   for (int i = 0; i < n; ++i) {
     VertexRecord* v = &gDraw.vertices[i];
     if ((v->clipFlags & kClipBits) || v->x >= width || v->y >= height) continue;
-    v->shade = shade;
+    v->shade = shades ? shades[i] : shade;
     dots[m++] = v;
     if (m == kPolygonMaxCorners - 1) flush();
   }

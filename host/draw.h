@@ -25,9 +25,10 @@ struct DrawCounts {
 void DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMaterial* material,
               const Lighting& lighting, SlotSet set, DrawCounts* counts = nullptr);
 
-// Dots at the points, in the material's ramp colour at the given shade.
+// Dots at the points, in the material's ramp colour at the given shade, or
+// at shades[i] for point i (the vertex-shade dot slot reads those).
 void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model, HostMaterial* material,
-              int32_t shade, SlotSet set);
+              int32_t shade, SlotSet set, const int32_t* shades = nullptr);
 // The polyline through the points; closed joins the last point to the first.
 void DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, const Affine& model,
                   HostMaterial* material, int32_t shade, SlotSet set);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/transform.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -208,7 +210,7 @@ Image ImageGrate(int size, int holes, Rgb8 bars) {
       }
       // Round the bars: brighter along their middle.
       const int d = cx < bar ? cx : cy;
-      const float light = 0.7f + 0.5f * std::sin(3.14159f * (d + 0.5f) / bar);
+      const float light = 0.7f + 0.5f * Sinf(3.14159f * (d + 0.5f) / bar);
       Put(&image, x, y, bars, light);
     }
   }
@@ -220,8 +222,8 @@ Image ImageMarble(int size, Rgb8 light, Rgb8 dark) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
-      const float vein = 0.5f + 0.5f * std::sin(2 * 3.14159f * (u + v) * 2 + 8 * Turbulence(u, v, 21));
-      Put(&image, x, y, Mix(dark, light, std::pow(vein, 0.6f)));
+      const float vein = 0.5f + 0.5f * Sinf(2 * 3.14159f * (u + v) * 2 + 8 * Turbulence(u, v, 21));
+      Put(&image, x, y, Mix(dark, light, std::sqrt(vein)));
     }
   }
   return image;

@@ -49,7 +49,7 @@ Mesh MeshSphere(float radius, int slices, int stacks) {
     const float theta = kPi * static_cast<float>(i) / static_cast<float>(stacks);
     for (int j = 0; j <= slices; ++j) {
       const float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(slices);
-      const Vec3 n = {std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)};
+      const Vec3 n = {Sinf(theta) * Sinf(phi), Cosf(theta), Sinf(theta) * Cosf(phi)};
       mesh.vertices.push_back({n * radius, n, static_cast<float>(j) / static_cast<float>(slices),
                                static_cast<float>(i) / static_cast<float>(stacks)});
     }

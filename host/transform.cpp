@@ -2,6 +2,48 @@
 
 #include <cmath>
 
+namespace {
+
+// sin and cos of r in [-pi/4, pi/4]: Taylor series to r^17 and r^16, whose
+// remainders are below 1e-17 there.
+double SineNear(double r) {
+  const double r2 = r * r;
+  double sum = 0;
+  for (int k = 17; k >= 3; k -= 2) sum = (sum + 1) * (-r2 / (k * (k - 1)));
+  return r * (1 + sum);
+}
+
+double CosineNear(double r) {
+  const double r2 = r * r;
+  double sum = 0;
+  for (int k = 16; k >= 2; k -= 2) sum = (sum + 1) * (-r2 / (k * (k - 1)));
+  return 1 + sum;
+}
+
+// Quadrant q and remainder r with radians = q * pi/2 + r, |r| <= pi/4. pi/2 in
+// two parts keeps r exact for the angles a scene uses.
+double Reduce(double radians, int* quadrant) {
+  constexpr double kHalfPiHigh = 1.5707963267341256, kHalfPiLow = 6.077100506506192e-11;
+  const double q = std::floor(radians / (kHalfPiHigh + kHalfPiLow) + 0.5);
+  *quadrant = static_cast<int>(static_cast<long long>(q) & 3);
+  return (radians - q * kHalfPiHigh) - q * kHalfPiLow;
+}
+
+}  // namespace
+
+double Sine(double radians) {
+  int q;
+  const double r = Reduce(radians, &q);
+  switch (q) {
+    case 0: return SineNear(r);
+    case 1: return CosineNear(r);
+    case 2: return -SineNear(r);
+    default: return -CosineNear(r);
+  }
+}
+
+double Cosine(double radians) { return Sine(radians + 1.5707963267948966); }
+
 Vec3 Normalize(Vec3 v) {
   const float length = std::sqrt(Dot(v, v));
   return length > 0.0f ? v * (1.0f / length) : v;
@@ -18,17 +60,17 @@ Affine AffineTranslate(Vec3 t) {
 Affine AffineScale(Vec3 s) { return {{{s.x, 0, 0}, {0, s.y, 0}, {0, 0, s.z}}, {0, 0, 0}}; }
 
 Affine AffineRotateX(float radians) {
-  const float c = std::cos(radians), s = std::sin(radians);
+  const float c = static_cast<float>(Cosine(radians)), s = static_cast<float>(Sine(radians));
   return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}, {0, 0, 0}};
 }
 
 Affine AffineRotateY(float radians) {
-  const float c = std::cos(radians), s = std::sin(radians);
+  const float c = static_cast<float>(Cosine(radians)), s = static_cast<float>(Sine(radians));
   return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}, {0, 0, 0}};
 }
 
 Affine AffineRotateZ(float radians) {
-  const float c = std::cos(radians), s = std::sin(radians);
+  const float c = static_cast<float>(Cosine(radians)), s = static_cast<float>(Sine(radians));
   return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}, {0, 0, 0}};
 }
 

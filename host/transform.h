@@ -4,6 +4,16 @@
 
 #include "entry/records.h"
 
+// Sine, cosine and tangent from additions and multiplications only, so the
+// Linux and the Windows build (whose maths libraries round differently in the
+// last place) compute the same matrices, meshes and textures bit for bit.
+double Sine(double radians);
+double Cosine(double radians);
+inline double Tangent(double radians) { return Sine(radians) / Cosine(radians); }
+inline float Sinf(float radians) { return static_cast<float>(Sine(radians)); }
+inline float Cosf(float radians) { return static_cast<float>(Cosine(radians)); }
+inline float Tanf(float radians) { return static_cast<float>(Tangent(radians)); }
+
 struct Vec3 {
   float x, y, z;
 };

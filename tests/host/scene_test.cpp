@@ -15,6 +15,18 @@
 
 namespace {
 
+// The host's own sine and cosine agree with the maths library to a few
+// units in the last place over the angles scenes use, and beyond.
+TEST(Trigonometry, AgreesWithTheLibrary) {
+  for (double a = -40.0; a <= 40.0; a += 0.0137) {
+    ASSERT_NEAR(Sine(a), std::sin(a), 4e-16 * (1 + std::fabs(a))) << a;
+    ASSERT_NEAR(Cosine(a), std::cos(a), 4e-16 * (1 + std::fabs(a))) << a;
+  }
+  EXPECT_EQ(Sine(0.0), 0.0);
+  EXPECT_EQ(Cosine(0.0), 1.0);
+  EXPECT_NEAR(Tangent(0.7853981633974483), 1.0, 1e-15);
+}
+
 struct ProjectionCase {
   const char* name;
   bool perspective;
@@ -51,7 +63,7 @@ TEST_P(ProjectionTest, PutsTheWorldWhereTheViewerSeesIt) {
   EXPECT_NEAR(v.screenY / 65536.0, c.y, c.tolerance);
 }
 
-const float kTopOfView = 10.0f * std::tan(0.45f);  // half the field of view, at the target's distance
+const float kTopOfView = 10.0f * Tanf(0.45f);  // half the field of view, at the target's distance
 const ProjectionCase kProjectionCases[] = {
     {"target", true, {0, 0, 0}, 0, 320, 240, 0},
     {"nearTheTop", true, {0, kTopOfView * 0.999f, 0}, 0, 320, 0.24, 0.01},
