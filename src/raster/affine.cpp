@@ -123,3 +123,22 @@ RAMP8_DEFINE_AFFINE(AffineSmooth, kSmooth, false, false, false)
 RAMP8_DEFINE_AFFINE(AffineSmoothDepth, kSmooth, false, false, true)
 RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoor, kSmooth, false, true, false)
 RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoorDepth, kSmooth, false, true, true)
+
+const NamedHandler kAffineHandlers[16] = {
+    {"AffineUnlit", AffineUnlit},
+    {"AffineFlat", AffineFlat},
+    {"AffineUnlitDepth", AffineUnlitDepth},
+    {"AffineFlatDepth", AffineFlatDepth},
+    {"AffineJitterUnlit", AffineJitterUnlit},
+    {"AffineJitterFlat", AffineJitterFlat},
+    {"AffineJitterUnlitDepth", AffineJitterUnlitDepth},
+    {"AffineJitterFlatDepth", AffineJitterFlatDepth},
+    {"AffineUnlitScreenDoor", AffineUnlitScreenDoor},
+    {"AffineFlatScreenDoor", AffineFlatScreenDoor},
+    {"AffineUnlitScreenDoorDepth", AffineUnlitScreenDoorDepth},
+    {"AffineFlatScreenDoorDepth", AffineFlatScreenDoorDepth},
+    {"AffineSmooth", AffineSmooth},
+    {"AffineSmoothDepth", AffineSmoothDepth},
+    {"AffineSmoothScreenDoor", AffineSmoothScreenDoor},
+    {"AffineSmoothScreenDoorDepth", AffineSmoothScreenDoorDepth},
+};

@@ -28,3 +28,10 @@ RAMP8_AFFINE_HANDLER(AffineSmooth);
 RAMP8_AFFINE_HANDLER(AffineSmoothDepth);
 RAMP8_AFFINE_HANDLER(AffineSmoothScreenDoor);
 RAMP8_AFFINE_HANDLER(AffineSmoothScreenDoorDepth);
+
+// The handlers with their names, in the order above (for tests and tools).
+struct NamedHandler {
+  const char* name;
+  TriangleHandler handler;
+};
+extern const NamedHandler kAffineHandlers[16];

@@ -20,6 +20,27 @@
 
 enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
 
+// What every row routine carries from row to row, in locals while it runs.
+struct RowWalk {
+  int32_t leftX, rightX;
+  uint32_t uv, z;
+  uint8_t* row;
+  uint8_t* depthRow;
+
+  explicit RowWalk(const SpanState& s)
+      : leftX(s.leftX), rightX(s.rightX), uv(s.uv), z(static_cast<uint32_t>(s.z)), row(s.rowPtr),
+        depthRow(s.depthRowPtr) {}
+  void Store(SpanState& s) const {
+    s.leftX = leftX;
+    s.rightX = rightX;
+    s.uv = uv;
+    s.z = static_cast<int32_t>(z);
+    s.rowPtr = row;
+    s.depthRowPtr = depthRow;
+    s.lineCount = 0;
+  }
+};
+
 // Fast spans. Mask 0x7FFF7FFF after every packed step: both halves wrap at
 // 128 texels and the carry out of u never reaches v. Row and column bounds
 // use unsigned shifts. Depth keeps the 16-bit rule on the entry's upper
@@ -33,23 +54,20 @@ void FastSpan(SpanState* state) {
   const uint8_t* const shadeRow = s.shadeRow;
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
   const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
-  int32_t leftX = s.leftX, rightX = s.rightX;
-  uint32_t uv = s.uv, z = static_cast<uint32_t>(s.z);
-  uint8_t* row = s.rowPtr;
-  uint8_t* depthRow = s.depthRowPtr;
+  RowWalk walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
-    leftX += s.leftStep;
-    rightX += s.rightStep;
-    uv = (uv + uvStep) & 0x7FFF7FFFu;
-    if constexpr (kDepth) z += zStep;
-    const uint32_t first = static_cast<uint32_t>(leftX) >> 16;
-    int count = static_cast<int>((static_cast<uint32_t>(rightX) >> 16) - first);
+    walk.leftX += s.leftStep;
+    walk.rightX += s.rightStep;
+    walk.uv = (walk.uv + uvStep) & 0x7FFF7FFFu;
+    if constexpr (kDepth) walk.z += zStep;
+    const uint32_t first = static_cast<uint32_t>(walk.leftX) >> 16;
+    int count = static_cast<int>((static_cast<uint32_t>(walk.rightX) >> 16) - first);
     if (count > 0) {
-      uint8_t* out = row + first;
+      uint8_t* out = walk.row + first;
       [[maybe_unused]] uint32_t* depth = nullptr;
-      if constexpr (kDepth) depth = reinterpret_cast<uint32_t*>(depthRow) + first;
-      uint32_t w = uv, pixelZ = z;
+      if constexpr (kDepth) depth = reinterpret_cast<uint32_t*>(walk.depthRow) + first;
+      uint32_t w = walk.uv, pixelZ = walk.z;
       do {
         // Row (w >> 24) & 0x7F times 128 plus column (w >> 8) & 0x7F.
         const uint8_t texel = texels[((w >> 17) & 0x3F80u) | ((w >> 8) & 0x7Fu)];
@@ -67,16 +85,10 @@ void FastSpan(SpanState* state) {
         w = (w + uvDx) & 0x7FFF7FFFu;
       } while (--count);
     }
-    row += s.pitch;
-    if constexpr (kDepth) depthRow += s.depthPitch;
+    walk.row += s.pitch;
+    if constexpr (kDepth) walk.depthRow += s.depthPitch;
   }
-  s.leftX = leftX;
-  s.rightX = rightX;
-  s.uv = uv;
-  s.z = static_cast<int32_t>(z);
-  s.rowPtr = row;
-  s.depthRowPtr = depthRow;
-  s.lineCount = 0;
+  walk.Store(s);
 }
 
 // Shade table row for a smooth-lit pixel: bits 8..15 of shade + noise, taken
@@ -110,23 +122,23 @@ void NoiseSpan(SpanState* state) {
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
   const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
   const int32_t shadeStep = s.shadeStep, shadeDx = s.shadeDx;
-  int32_t leftX = s.leftX, rightX = s.rightX, shade = s.shade;
-  uint32_t uv = s.uv, z = static_cast<uint32_t>(s.z), seed = s.noiseSeed;
-  uint8_t* row = s.rowPtr;
-  uint8_t* depthRow = s.depthRowPtr;
+  int32_t shade = s.shade;
+  uint32_t seed = s.noiseSeed;
+  RowWalk walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
-    leftX += s.leftStep;
-    rightX += s.rightStep;
-    uv = (uv + uvStep) & 0xFFFEFFFFu;
+    walk.leftX += s.leftStep;
+    walk.rightX += s.rightStep;
+    walk.uv = (walk.uv + uvStep) & 0xFFFEFFFFu;
     if constexpr (kLight == Lighting::kSmooth) shade += shadeStep;
-    if constexpr (kDepth) z += zStep;
-    const int first = leftX >> 16;
-    const int end = rightX >> 16;
+    if constexpr (kDepth) walk.z += zStep;
+    const int first = walk.leftX >> 16;
+    const int end = walk.rightX >> 16;
     uint32_t noise = ditherRowX[first & 7] ^ (seed & 0xFFu);
-    uint32_t w = uv, pixelZ = z;
+    uint32_t w = walk.uv, pixelZ = walk.z;
     int32_t pixelShade = shade;
-    uint32_t* depth = reinterpret_cast<uint32_t*>(depthRow);
+    uint8_t* const row = walk.row;
+    uint32_t* const depth = reinterpret_cast<uint32_t*>(walk.depthRow);
     for (int x = first; x < end; ++x) {
       const uint32_t d = noise & 0xFFu;
       if (!kScreenDoor || d < threshold) {
@@ -156,17 +168,11 @@ void NoiseSpan(SpanState* state) {
       if constexpr (kLight == Lighting::kSmooth) pixelShade += shadeDx;
       if constexpr (kDepth) pixelZ += zDx;
     }
-    row += s.pitch;
-    if constexpr (kDepth) depthRow += s.depthPitch;
+    walk.row += s.pitch;
+    if constexpr (kDepth) walk.depthRow += s.depthPitch;
     seed ^= seed >> 6;
   }
-  s.leftX = leftX;
-  s.rightX = rightX;
-  s.uv = uv;
-  s.z = static_cast<int32_t>(z);
+  walk.Store(s);
   s.shade = shade;
   s.noiseSeed = seed;
-  s.rowPtr = row;
-  s.depthRowPtr = depthRow;
-  s.lineCount = 0;
 }

@@ -140,40 +140,32 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
     family.Run();
   };
 
-  if (dyF == 0) {
-    // Flat top: F left of T, both above G.
-    const int width = tx - fx;
-    if (width <= 0 || dyG == 0) return;
+  if (dyF == 0 || dyG == 0) {
+    // Flat top: F left of T on the top row (above G), or G right of T (above
+    // F). Both interpolate from the upper left vertex: per row toward the
+    // bottom vertex, per pixel toward the upper right one.
+    const bool leftIsF = dyF == 0;
+    const VertexRecord* upperLeft = leftIsF ? f : t;
+    const VertexRecord* upperRight = leftIsF ? t : g;
+    const VertexRecord* bottom = leftIsF ? g : f;
+    const int lines = leftIsF ? dyG : dyF;
+    const int width = upperRight->x - upperLeft->x;
+    if (width <= 0 || lines == 0) return;
     load();
-    s.leftStep = EdgeSlope(gx - fx, dyG);
-    s.rightStep = EdgeSlope(gx - tx, dyG);
-    s.leftX = fx << 16;
-    s.rightX = tx << 16;
+    const Values& vl = leftIsF ? vf : vt;
+    const Values& vr = leftIsF ? vt : vg;
+    const Values& vb = leftIsF ? vg : vf;
+    s.leftStep = EdgeSlope(bottom->x - upperLeft->x, lines);
+    s.rightStep = EdgeSlope(bottom->x - upperRight->x, lines);
+    s.leftX = upperLeft->x << 16;
+    s.rightX = upperRight->x << 16;
     for (std::size_t i = 0; i < kCount; ++i) {
       const Interpolant kind = Family::kInterpolants[i];
-      start[i] = vf[i];
-      row[i] = RowIncrement(kind, WrapDifference(vg[i], vf[i]), dyG);
-      pixel[i] = RowIncrement(kind, WrapDifference(vt[i], vf[i]), width);
+      start[i] = vl[i];
+      row[i] = RowIncrement(kind, WrapDifference(vb[i], vl[i]), lines);
+      pixel[i] = RowIncrement(kind, WrapDifference(vr[i], vl[i]), width);
     }
-    begin(dyG);
-    return;
-  }
-  if (dyG == 0) {
-    // Flat top with G right of T, both above F.
-    const int width = gx - tx;
-    if (width < 1) return;
-    load();
-    s.leftStep = EdgeSlope(fx - tx, dyF);
-    s.rightStep = EdgeSlope(fx - gx, dyF);
-    s.leftX = tx << 16;
-    s.rightX = gx << 16;
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const Interpolant kind = Family::kInterpolants[i];
-      start[i] = vt[i];
-      row[i] = RowIncrement(kind, WrapDifference(vf[i], vt[i]), dyF);
-      pixel[i] = RowIncrement(kind, WrapDifference(vg[i], vt[i]), width);
-    }
-    begin(dyF);
+    begin(lines);
     return;
   }
 

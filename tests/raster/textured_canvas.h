@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "colour/colour.h"
@@ -48,6 +50,19 @@ constexpr uint32_t kDitherX2[16] = {0x080220A8, 0x0822AA02, 0x0802A082, 0x082228
 
 inline uint8_t ShadeEntry(int row, int texel) { return static_cast<uint8_t>((texel * 7 + row * 37) % 251 + 1); }
 
+// A heap block of exactly n bytes on a 256-byte boundary, so the sanitizers
+// catch any read past a table's end.
+struct AlignedDelete {
+  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(256)); }
+};
+using AlignedBytes = std::unique_ptr<uint8_t[], AlignedDelete>;
+inline AlignedBytes AllocateAligned(size_t n) {
+  return AlignedBytes(new (std::align_val_t(256)) uint8_t[n]());
+}
+
+// Ramp map entry i: never 0, so a test sees every write.
+inline uint8_t RampEntry(int i) { return static_cast<uint8_t>(i % 199 + 1); }
+
 struct Canvas {
   static constexpr int kGuard = 16;     // bytes (frame) or entries (depth) each side
   static constexpr int kGuardRows = 2;  // rows above and below
@@ -55,24 +70,22 @@ struct Canvas {
   std::vector<uint8_t> frame;
   std::vector<uint8_t*> rows;
   std::vector<uint32_t> depth;
-  std::vector<uint8_t> shadeBlock;
+  AlignedBytes shadeTable = AllocateAligned(32 * 256);
+  AlignedBytes rampMap = AllocateAligned(kRampSlots);
   DivisionTable division;
 
   Canvas(int w, int h) : width(w), height(h), pitch(w + 2 * kGuard + 3), depthWords(w + 2 * kGuard) {
     frame.assign(static_cast<size_t>(pitch) * (h + 2 * kGuardRows), kFrameGuard);
     depth.assign(static_cast<size_t>(depthWords) * (h + 2 * kGuardRows), kDepthGuard);
     for (int y = 0; y < h; ++y) rows.push_back(&frame[static_cast<size_t>(pitch) * (y + kGuardRows) + kGuard]);
-    shadeBlock.assign(32 * 256 + 256, 0);
     for (int r = 0; r < 32; ++r)
-      for (int t = 0; t < 256; ++t) ShadeTable()[r * 256 + t] = ShadeEntry(r, t);
+      for (int t = 0; t < 256; ++t) shadeTable[r * 256 + t] = ShadeEntry(r, t);
+    for (int i = 0; i < kRampSlots; ++i) rampMap[i] = RampEntry(i);
     Clear();
     Install();
   }
 
-  uint8_t* ShadeTable() {
-    uintptr_t p = reinterpret_cast<uintptr_t>(shadeBlock.data());
-    return shadeBlock.data() + ((256 - (p & 255)) & 255);
-  }
+  uint8_t* ShadeTable() { return shadeTable.get(); }
 
   // Makes this canvas the current camera: rows, depth, tables, dither phase 0.
   void Install(int viewportX = 0, int viewportY = 0) {
@@ -93,6 +106,7 @@ struct Canvas {
     gSpan.ditherRowX2 = gDevice.ditherRowX2;
     gSpan.fillPitch = pitch;
     gColour.shadeTable = ShadeTable();
+    gColour.rampMap = rampMap.get();
   }
 
   uint8_t& Pixel(int x, int y) { return rows[y][x]; }

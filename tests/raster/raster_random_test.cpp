@@ -1,0 +1,231 @@
+// Seeded random primitives through every slot of both sets and through every
+// affine handler. Each case starts from a background and depth pattern of
+// its own, draws a few in-bounds primitives, checks the guard bands and
+// folds a hash of the frame and depth rows into its group's hash, which is
+// compared with the value recorded once the worked cases passed.
+//
+// Replay one case: RAMP8_RASTER_SEED=<case> prints that case's primitives
+// and hash for every group and skips the recorded comparison.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "raster/affine.h"
+#include "raster/raster.h"
+#include "textured_canvas.h"
+
+namespace {
+
+using textured_test::Canvas;
+using textured_test::Polygon;
+
+constexpr int kWidth = 61, kHeight = 43;
+constexpr int kCases = 120;
+constexpr int kPrimitivesPerCase = 3;
+
+struct Fnv {
+  uint64_t value = 0xCBF29CE484222325ull;
+  void Add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) value = (value ^ p[i]) * 0x100000001B3ull;
+  }
+};
+
+// Raw mt19937 words only: the distributions differ between libraries.
+struct Random {
+  std::mt19937 engine;
+  explicit Random(uint32_t seed) : engine(seed) {}
+  uint32_t Word() { return engine(); }
+  int Below(int n) { return static_cast<int>(Word() % static_cast<uint32_t>(n)); }
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+};
+
+enum class Kind { kSlot, kHandler };
+
+struct Group {
+  std::string name;
+  Kind kind;
+  PrimitiveSlot slot;
+  TriangleHandler handler;
+  int minVertices;
+};
+
+// A screen coordinate in [0, limit] (16.16) with a random fraction below the limit.
+int32_t Coordinate(Random& r, int limit) {
+  const int whole = r.Between(0, limit);
+  return whole == limit ? whole << 16 : (whole << 16) | static_cast<int32_t>(r.Word() & 0xFFFF);
+}
+
+void RandomPolygon(Random& r, Polygon& p, int vertices, bool print) {
+  PolygonRecord* record = p.record();
+  record->vertexCount = static_cast<uint8_t>(vertices);
+  record->shade = static_cast<int32_t>(r.Word() % 0x200000);
+  p.material.colour = 32 * r.Between(0, kGreyRamp / 32);
+  p.material.opacity = static_cast<uint8_t>(r.Word());
+  p.material.styleFlags = static_cast<uint8_t>(r.Word());
+  // Small triangles often, large ones sometimes, all inside the camera.
+  const bool local = r.Below(3) != 0;
+  const int cx = r.Between(0, kWidth), cy = r.Between(0, kHeight), reach = r.Between(1, 12);
+  for (int i = 0; i < vertices; ++i) {
+    VertexRecord& v = p[i];
+    if (local) {
+      const int x = std::clamp(cx + r.Between(-reach, reach), 0, kWidth);
+      const int y = std::clamp(cy + r.Between(-reach, reach), 0, kHeight);
+      v.screenX = x << 16;
+      v.screenY = y << 16;
+      if (x < kWidth) v.screenX |= static_cast<int32_t>(r.Word() & 0xFFFF);
+      if (y < kHeight) v.screenY |= static_cast<int32_t>(r.Word() & 0xFFFF);
+    } else {
+      v.screenX = Coordinate(r, kWidth);
+      v.screenY = Coordinate(r, kHeight);
+    }
+    v.screenZ = static_cast<int32_t>(r.Word());
+    v.u = static_cast<int32_t>(r.Word());
+    v.v = static_cast<int32_t>(r.Word());
+    v.shade = static_cast<int32_t>(r.Word() % 0x200000);
+    v.clipFlags = r.Below(4) == 0 ? static_cast<uint8_t>(r.Word()) : 0;
+    record->vertices[i] = &v;
+    if (print) {
+      std::printf("    v%d (%d.%04x, %d.%04x) z %08x u %04x v %04x shade %06x clip %02x\n", i, v.x,
+                  v.screenXFraction, v.y, v.screenYFraction, static_cast<uint32_t>(v.screenZ), v.u & 0xFFFF,
+                  v.v & 0xFFFF, v.shade, v.clipFlags);
+    }
+  }
+}
+
+// One case: background, depth pattern, camera phase and mask, primitives.
+uint64_t RunCase(const Group& group, int seed, std::vector<uint8_t>& texels, bool print) {
+  Random r(static_cast<uint32_t>(seed) * 2654435761u + 17);
+  Canvas canvas(kWidth, kHeight);
+  canvas.Install(r.Below(8), r.Below(8));
+  gDevice.handlerMask = r.Below(2) ? 7 : 5;
+  const uint8_t background = static_cast<uint8_t>(r.Word());
+  const uint32_t depthBase = r.Word();
+  const uint32_t depthSlope = r.Word() & 0xFFFF;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      canvas.Pixel(x, y) = background;
+      canvas.Depth(x, y) = depthBase + depthSlope * static_cast<uint32_t>(x * 3 + y);
+    }
+  for (int k = 0; k < kPrimitivesPerCase; ++k) {
+    Polygon p({}, texels.data());
+    const int vertices = r.Between(group.minVertices, Polygon::kMaxVertices);
+    const int flag = r.Below(2);
+    if (print) std::printf("  primitive %d: %d vertices, flag %d\n", k, vertices, flag);
+    RandomPolygon(r, p, vertices, print);
+    if (group.kind == Kind::kSlot) {
+      EXPECT_EQ(group.slot(p.record(), flag), 0);
+    } else {
+      group.handler(p.record(), &p[0], &p[1], &p[2]);
+    }
+    EXPECT_TRUE(canvas.GuardsIntact()) << group.name << " case " << seed << " primitive " << k;
+  }
+  Fnv hash;
+  for (int y = 0; y < kHeight; ++y) {
+    hash.Add(canvas.rows[y], kWidth);
+    hash.Add(&canvas.Depth(0, y), kWidth * 4);
+  }
+  if (print) std::printf("  %s case %d hash %016llx\n", group.name.c_str(), seed, (unsigned long long)hash.value);
+  return hash.value;
+}
+
+std::vector<Group> Groups() {
+  static const char* const kSlotNames[14] = {"dots",        "dotsVertexShade",   "outline",
+                                             "outlineVertexShade", "polyline", "polylineVertexShade",
+                                             "fillFlat",    "fillSmooth",        "fillFlatScreenDoor",
+                                             "fillSmoothScreenDoor", "polygonFlat", "polygonSmooth",
+                                             "polygonScreenDoor", "polygonSmoothScreenDoor"};
+  std::vector<Group> groups;
+  for (int set = 0; set < 2; ++set)
+    for (int i = 0; i < 14; ++i) {
+      const int offset = kPrimitiveOffsets[i] + 256 * set;
+      groups.push_back({std::string(set ? "B" : "A") + std::to_string(offset) + " " + kSlotNames[i], Kind::kSlot,
+                        set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3});
+    }
+  for (const NamedHandler& h : kAffineHandlers) groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3});
+  return groups;
+}
+
+// Recorded group hashes, in the order of Groups().
+const uint64_t kRecorded[] = {
+    0x8dcabf6f3a44b3c8ull,  // A64 dots
+    0xa0d31d201c745ca5ull,  // A68 dotsVertexShade
+    0xfa56869d3759963bull,  // A80 outline
+    0x6428119d7597247eull,  // A84 outlineVertexShade
+    0xa57d7ab7f3d6ee04ull,  // A96 polyline
+    0x2ac56afee791b2a9ull,  // A100 polylineVertexShade
+    0xffb718e200b411c4ull,  // A112 fillFlat
+    0x427e143a6ea08854ull,  // A116 fillSmooth
+    0x7c8139ec2ffed9d1ull,  // A120 fillFlatScreenDoor
+    0x545c658d5f46f418ull,  // A124 fillSmoothScreenDoor
+    0x36c11c297325bd94ull,  // A144 polygonFlat
+    0x9cf41c31a80fd038ull,  // A148 polygonSmooth
+    0xd06472c24cd5a35dull,  // A152 polygonScreenDoor
+    0x424a79dbfb9d50a4ull,  // A156 polygonSmoothScreenDoor
+    0x21b71709ed02b60aull,  // B320 dots
+    0xfc55d34240a6d947ull,  // B324 dotsVertexShade
+    0x51bc4429e32dad65ull,  // B336 outline
+    0x66bffd513cdd1331ull,  // B340 outlineVertexShade
+    0x475524e8bd20e871ull,  // B352 polyline
+    0x2c1c803aa45a4e44ull,  // B356 polylineVertexShade
+    0x8dc9c30d2c856040ull,  // B368 fillFlat
+    0x8675ade89a00e3e1ull,  // B372 fillSmooth
+    0x3272dcc4d3d7ee2dull,  // B376 fillFlatScreenDoor
+    0x995a2b01be36f956ull,  // B380 fillSmoothScreenDoor
+    0xf0bc4a0e99dc4006ull,  // B400 polygonFlat
+    0x9f24030ae57cbbbeull,  // B404 polygonSmooth
+    0x3b6c9d83c495b51bull,  // B408 polygonScreenDoor
+    0xb9a7418166d432d3ull,  // B412 polygonSmoothScreenDoor
+    0xa40e8a6b45f90672ull,  // AffineUnlit
+    0x4841e08604d62bf6ull,  // AffineFlat
+    0x9451dd326a935dd9ull,  // AffineUnlitDepth
+    0xec436538e7cfbd06ull,  // AffineFlatDepth
+    0xbd9f50e82bee1e0aull,  // AffineJitterUnlit
+    0xc15f22fea8c6b320ull,  // AffineJitterFlat
+    0x9fdff230909d4abaull,  // AffineJitterUnlitDepth
+    0xc2d9a9a9497c738dull,  // AffineJitterFlatDepth
+    0x2c3051849466c72full,  // AffineUnlitScreenDoor
+    0x6372580b1e9b4cb3ull,  // AffineFlatScreenDoor
+    0x8aeb68d5449350a5ull,  // AffineUnlitScreenDoorDepth
+    0x1a414b6d30aeff4dull,  // AffineFlatScreenDoorDepth
+    0x5b7bdf122a75e278ull,  // AffineSmooth
+    0x09851263e9eef7d3ull,  // AffineSmoothDepth
+    0xbd74d17c8c6a7bfcull,  // AffineSmoothScreenDoor
+    0x083c1e5774d9e732ull,  // AffineSmoothScreenDoorDepth
+};
+
+TEST(RasterRandom, EverySlotAndHandler) {
+  std::vector<uint8_t> texels(256 * 256);
+  Random textureRandom(99);
+  for (uint8_t& t : texels) t = textureRandom.Below(6) == 0 ? 0 : static_cast<uint8_t>(textureRandom.Word());
+  const char* replay = std::getenv("RAMP8_RASTER_SEED");
+  const std::vector<Group> groups = Groups();
+  if (replay) {
+    const int seed = std::atoi(replay);
+    for (const Group& g : groups) {
+      std::printf("%s\n", g.name.c_str());
+      RunCase(g, seed, texels, true);
+    }
+    GTEST_SKIP() << "replayed case " << seed;
+  }
+  const bool recorded = sizeof kRecorded / sizeof kRecorded[0] == groups.size();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    Fnv total;
+    for (int seed = 0; seed < kCases; ++seed) {
+      const uint64_t h = RunCase(groups[i], seed, texels, false);
+      total.Add(&h, sizeof h);
+    }
+    if (recorded) {
+      EXPECT_EQ(total.value, kRecorded[i]) << groups[i].name;
+    } else {
+      std::printf("    0x%016llxull,  // %s\n", (unsigned long long)total.value, groups[i].name.c_str());
+    }
+  }
+  EXPECT_TRUE(recorded) << "no hashes recorded yet";
+}
+
+}  // namespace
