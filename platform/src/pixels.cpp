@@ -1,0 +1,289 @@
+// Reading and writing pixels of every format, colour tables, and the one
+// transfer loop all blits share.
+#include <algorithm>
+#include <cstring>
+
+#include "machine.h"
+
+namespace platform {
+
+namespace {
+
+int Shift(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+int Width(uint32_t mask) { return __builtin_popcount(mask); }
+
+// A component of `bits` bits widened to 8 by repeating its bits, so that
+// the largest value becomes 255 (5 bits 0x10 gives 0x84, as GDI shows).
+uint32_t Widen(uint32_t value, int bits) {
+  if (bits == 0) return 0;
+  if (bits >= 8) return value >> (bits - 8);
+  const uint32_t top = value << (8 - bits);
+  uint32_t wide = 0;
+  for (int shift = 0; shift < 8; shift += bits) wide |= top >> shift;
+  return wide & 255;
+}
+
+uint32_t Narrow(uint32_t value, int bits) { return bits >= 8 ? value << (bits - 8) : value >> (8 - bits); }
+
+uint32_t Decode(const uint32_t masks[3], uint32_t pixel) {
+  uint32_t rgb = 0;
+  for (int c = 0; c < 3; ++c) rgb = rgb << 8 | Widen((pixel & masks[c]) >> Shift(masks[c]), Width(masks[c]));
+  return rgb;
+}
+
+uint32_t Encode(const uint32_t masks[3], uint32_t rgb) {
+  uint32_t pixel = 0;
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t component = rgb >> (16 - 8 * c) & 255;
+    pixel |= (Narrow(component, Width(masks[c])) << Shift(masks[c])) & masks[c];
+  }
+  return pixel;
+}
+
+int ReadIndex(const uint8_t* row, int x, int bitCount) {
+  switch (bitCount) {
+    case 1: return row[x >> 3] >> (7 - (x & 7)) & 1;
+    case 4: return row[x >> 1] >> ((x & 1) ? 0 : 4) & 15;
+    default: return row[x];
+  }
+}
+
+void WriteIndex(uint8_t* row, int x, int bitCount, int index) {
+  switch (bitCount) {
+    case 1: {
+      const int bit = 7 - (x & 7);
+      row[x >> 3] = uint8_t((row[x >> 3] & ~(1 << bit)) | (index & 1) << bit);
+      break;
+    }
+    case 4: {
+      const int shift = (x & 1) ? 0 : 4;
+      row[x >> 1] = uint8_t((row[x >> 1] & ~(15 << shift)) | (index & 15) << shift);
+      break;
+    }
+    default: row[x] = uint8_t(index);
+  }
+}
+
+// Both indexed with the same colours: blits copy indices, as GDI does
+// between bitmaps that share a colour table.
+bool IndexedAlike(const Layout& a, const Layout& b) {
+  return a.bitCount <= 8 && a.bitCount == b.bitCount &&
+         std::memcmp(a.colours, b.colours, sizeof(uint32_t) << a.bitCount) == 0;
+}
+
+struct Gather {
+  int first, last;
+};
+
+// The source pixels that make destination pixel i along one axis. When
+// enlarging (or copying) it is the one under the destination pixel's
+// centre, a centre exactly on a border taking the lower one:
+// ceil((2i + 1) * source / (2 * dest)) - 1. When shrinking it is every
+// source pixel whose own centre maps to i by the same rule read the other
+// way. These are the pairings Wine's GDI draws.
+std::vector<Gather> AxisMap(int dest, int source) {
+  std::vector<Gather> map(dest);
+  if (dest >= source) {
+    for (int i = 0; i < dest; ++i) {
+      const int j = int(((2 * int64_t(i) + 1) * source - 1) / (2 * int64_t(dest)));
+      map[i] = {j, j};
+    }
+  } else {
+    int first = 0;
+    for (int i = 0; i < dest; ++i) {
+      const int last = int(((2 * int64_t(i) + 2) * source - dest) / (2 * int64_t(dest)));
+      map[i] = {first, last};
+      first = last + 1;
+    }
+  }
+  return map;
+}
+
+}  // namespace
+
+uint32_t ReadPixel(const Surface& surface, const uint8_t* row, int x) {
+  const Layout& layout = *surface.layout;
+  switch (layout.bitCount) {
+    case 16: return Decode(layout.masks, uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8);
+    case 24: return Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32: {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + 4 * x, 4);
+      return Decode(layout.masks, pixel);
+    }
+    default: return layout.colours[ReadIndex(row, x, layout.bitCount)];
+  }
+}
+
+void WritePixel(const Surface& surface, uint8_t* row, int x, uint32_t rgb) {
+  const Layout& layout = *surface.layout;
+  switch (layout.bitCount) {
+    case 16: {
+      const uint32_t pixel = Encode(layout.masks, rgb);
+      row[2 * x] = uint8_t(pixel);
+      row[2 * x + 1] = uint8_t(pixel >> 8);
+      break;
+    }
+    case 24:
+      row[3 * x] = uint8_t(rgb);
+      row[3 * x + 1] = uint8_t(rgb >> 8);
+      row[3 * x + 2] = uint8_t(rgb >> 16);
+      break;
+    case 32: {
+      const uint32_t pixel = Encode(layout.masks, rgb);
+      std::memcpy(row + 4 * x, &pixel, 4);
+      break;
+    }
+    default: WriteIndex(row, x, layout.bitCount, NearestIndex(layout, rgb));
+  }
+}
+
+// Least squared distance; the lowest index wins a tie.
+int NearestIndex(const Layout& layout, uint32_t rgb) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < 1 << layout.bitCount; ++i) {
+    const uint32_t c = layout.colours[i];
+    const int dr = int(c >> 16 & 255) - int(rgb >> 16 & 255);
+    const int dg = int(c >> 8 & 255) - int(rgb >> 8 & 255);
+    const int db = int(c & 255) - int(rgb & 255);
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void DefaultColours(int bitCount, uint32_t* colours) {
+  static const uint32_t kSixteen[16] = {
+      Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0), Rgb(0, 0, 128),   Rgb(128, 0, 128),
+      Rgb(0, 128, 128),   Rgb(192, 192, 192), Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 255, 0),   Rgb(255, 255, 0),
+      Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
+  switch (bitCount) {
+    case 1:
+      colours[0] = Rgb(0, 0, 0);
+      colours[1] = Rgb(255, 255, 255);
+      break;
+    case 4: std::copy(kSixteen, kSixteen + 16, colours); break;
+    case 8:
+      // The static colours at both ends, a 6 x 6 x 6 cube and a grey ramp between.
+      for (int i = 0; i < 256; ++i) {
+        if (i < 10 || i >= 246) {
+          colours[i] = RgbOfEntry(StaticColour(i));
+        } else if (i < 226) {
+          const int c = i - 10;
+          colours[i] = Rgb(c / 36 * 51, c / 6 % 6 * 51, c % 6 * 51);
+        } else {
+          const int grey = (i - 225) * 12;
+          colours[i] = Rgb(grey, grey, grey);
+        }
+      }
+      break;
+    default: break;
+  }
+}
+
+bool DibMasks(const BITMAPINFO* info, uint32_t masks[3]) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biCompression == BI_BITFIELDS) {
+    if (h.biBitCount != 16 && h.biBitCount != 32) return false;
+    // After a 40-byte header, or inside a longer one at the same place.
+    DWORD fields[3];
+    std::memcpy(fields, reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER), sizeof fields);
+    for (int c = 0; c < 3; ++c) masks[c] = fields[c];
+    return fields[0] && fields[1] && fields[2];
+  }
+  if (h.biCompression != BI_RGB) return false;
+  if (h.biBitCount == 16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  } else {
+    masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+  }
+  return true;
+}
+
+bool DibLayout(const BITMAPINFO* info, UINT usage, const Palette* palette, Layout* layout) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int bitCount = h.biBitCount;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    return false;
+  *layout = Layout{};
+  layout->bitCount = bitCount;
+  if (bitCount > 8) return bitCount == 24 ? h.biCompression == BI_RGB : DibMasks(info, layout->masks);
+  if (h.biCompression != BI_RGB) return false;
+  const int size = 1 << bitCount;
+  const int count = h.biClrUsed ? std::min<int>(h.biClrUsed, size) : size;
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+  for (int i = 0; i < count; ++i) {
+    if (usage == DIB_RGB_COLORS) {
+      RGBQUAD q;
+      std::memcpy(&q, table + 4 * i, 4);
+      layout->colours[i] = RgbOfQuad(q);
+    } else {
+      WORD index;
+      std::memcpy(&index, table + 2 * i, 2);
+      layout->colours[i] = index < palette->entries.size() ? RgbOfEntry(palette->entries[index]) : 0;
+    }
+  }
+  return true;
+}
+
+Palette* SelectedPalette(const Dc* dc) {
+  Palette* palette = dc ? FindPalette(dc->palette) : nullptr;
+  return palette ? palette : FindPalette(gPlatform.stockPalette);
+}
+
+Surface SurfaceOf(Bitmap& bitmap) {
+  return Surface{bitmap.memory.data(), bitmap.rowBytes, bitmap.width, bitmap.height, bitmap.topDown,
+                 0,                    bitmap.height,   &bitmap.layout};
+}
+
+Bitmap* TargetOf(Dc& dc) {
+  switch (dc.kind) {
+    case DcKind::Memory: return FindBitmap(dc.bitmap);
+    case DcKind::Window: return dc.window.get();
+    case DcKind::Screen: break;
+  }
+  return nullptr;
+}
+
+// Shrinking ANDs the gathered pixels together: GDI's default stretch mode
+// (BLACKONWHITE), which no caller here changes.
+void Transfer(const Surface& dest, Rect to, const Surface& source, Rect from) {
+  if (to.width <= 0 || to.height <= 0 || from.width <= 0 || from.height <= 0) return;
+  const std::vector<Gather> columns = AxisMap(to.width, from.width);
+  const std::vector<Gather> rows = AxisMap(to.height, from.height);
+  const bool indices = IndexedAlike(*dest.layout, *source.layout);
+  const int bitCount = source.layout->bitCount;
+  for (int i = 0; i < to.height; ++i) {
+    uint8_t* out = dest.Row(to.y + i);
+    if (!out) continue;
+    for (int k = 0; k < to.width; ++k) {
+      const int x = to.x + k;
+      if (x < 0 || x >= dest.width) continue;
+      bool found = false;
+      uint32_t value = ~0u;
+      for (int sy = rows[i].first; sy <= rows[i].last; ++sy) {
+        const uint8_t* in = source.Row(from.y + sy);
+        if (!in) continue;
+        for (int sx = columns[k].first; sx <= columns[k].last; ++sx) {
+          const int px = from.x + sx;
+          if (px < 0 || px >= source.width) continue;
+          value &= indices ? uint32_t(ReadIndex(in, px, bitCount)) : ReadPixel(source, in, px);
+          found = true;
+        }
+      }
+      if (!found) continue;
+      if (indices) {
+        WriteIndex(out, x, bitCount, int(value));
+      } else {
+        WritePixel(dest, out, x, value);
+      }
+    }
+  }
+}
+
+}  // namespace platform
