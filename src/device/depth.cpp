@@ -11,11 +11,6 @@ int SLOT EmptyPrimitive(PolygonRecord*, int) { return 0; }
 
 namespace {
 
-constexpr PrimitiveSlot kEmptyPrimitives[14] = {
-    EmptyPrimitive, EmptyPrimitive, EmptyPrimitive, EmptyPrimitive, EmptyPrimitive,
-    EmptyPrimitive, EmptyPrimitive, EmptyPrimitive, EmptyPrimitive, EmptyPrimitive,
-    EmptyPrimitive, EmptyPrimitive, EmptyPrimitive, EmptyPrimitive};
-
 // Replaces the old buffer only once the new one exists, so a failure leaves
 // depth-tested slots a buffer of the old size to run on.
 int AllocateDepthBuffer(int width, int height) {
@@ -32,9 +27,6 @@ int AllocateDepthBuffer(int width, int height) {
 
 }  // namespace
 
-// The rasterizer's tables are not in yet; this one line switches to them.
-const PrimitiveSets kInstalledPrimitives = {kEmptyPrimitives, kEmptyPrimitives};
-
 int GrowDepthBuffer(int width, int height) {
   const int heldWidth = gDevice.depthPitch / 4;
   // The sizes survive turning the buffer off, so a missing buffer holds nothing.
@@ -47,11 +39,11 @@ int InstallPrimitiveSlots(DeviceRecord* device, int depthOn) {
   device->clearDepthRect = depthOn ? ClearDepthRect : ClearDepthNothing;
   if (gDevice.renderDepth == 1) return 1;
   if (gDevice.renderDepth != 8) return 0;
-  const PrimitiveSlot* setB = depthOn ? kInstalledPrimitives.depthTested : kInstalledPrimitives.plain;
+  const PrimitiveSlot* setB = depthOn ? kDepthPrimitives : kPlainPrimitives;
   for (int i = 0; i < 14; ++i) {
     const int index = PrimitiveIndex(kPrimitiveOffsets[i]);
     device->setB[index] = setB[i];
-    device->setA[index] = kInstalledPrimitives.plain[i];
+    device->setA[index] = kPlainPrimitives[i];
   }
   return 1;
 }

@@ -82,10 +82,3 @@ int GrowDepthBuffer(int width, int height);                   // 1, or 0 when al
 int InstallPrimitiveSlots(DeviceRecord* device, int depthOn); // 1, or 0 unless 8 bits (or 1)
 int DepthControl(int value);                                  // control code 7
 int SLOT EmptyPrimitive(PolygonRecord* polygon, int flag);
-
-// The routines the slot installation writes, in kPrimitiveOffsets order.
-struct PrimitiveSets {
-  const PrimitiveSlot* plain;
-  const PrimitiveSlot* depthTested;
-};
-extern const PrimitiveSets kInstalledPrimitives;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "device_fixture.h"
+#include "raster/raster.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ class DepthTest : public DeviceTest {
   void ExpectSets(bool depthOn) {
     for (int i = 0; i < 14; ++i) {
       const int index = PrimitiveIndex(kPrimitiveOffsets[i]);
-      EXPECT_EQ(device().setA[index], kInstalledPrimitives.plain[i]) << kPrimitiveOffsets[i];
-      EXPECT_EQ(device().setB[index],
-                depthOn ? kInstalledPrimitives.depthTested[i] : kInstalledPrimitives.plain[i])
+      EXPECT_EQ(device().setA[index], kPlainPrimitives[i]) << kPrimitiveOffsets[i];
+      EXPECT_EQ(device().setB[index], depthOn ? kDepthPrimitives[i] : kPlainPrimitives[i])
           << kPrimitiveOffsets[i] + 256;
+      // Every depth-tested routine is a routine of its own.
+      EXPECT_EQ(device().setB[index] != device().setA[index], depthOn) << kPrimitiveOffsets[i] + 256;
     }
     EXPECT_EQ(device().clearDepthRect, depthOn ? ClearDepthRect : ClearDepthNothing);
   }
