@@ -17,14 +17,12 @@
 #include <array>
 #include <cstdint>
 
+#include "../device/device.h"
 #include "setup.h"
 #include "untextured.h"
 #include "untextured_internal.h"
 
 namespace {
-
-typedef uint32_t __attribute__((may_alias)) AliasedWord;
-typedef uint16_t __attribute__((may_alias)) AliasedHalf;
 
 // The grey ramp fills only 32 entries of its 256-byte RampMap block, which
 // is the last of the map. A ramp position that carries past entry 31 (or
@@ -48,21 +46,12 @@ const uint8_t* SmoothRampBlock(int32_t colour) {
   return gGreyRamp.block;
 }
 
-// Runs longer than 8 pixels reach a 4-byte boundary with a byte and a
-// 16-bit word, then store whole words.
+// Runs longer than 8 pixels go through the device's row fill (bytes up to a
+// word boundary, then aligned stores); shorter ones are written bytewise.
 inline void FillRun(uint8_t* p, int n, uint8_t colour) {
   if (n > 8) {
-    const uint32_t word = colour * 0x01010101u;
-    if (reinterpret_cast<uintptr_t>(p) & 1) {
-      *p++ = colour;
-      --n;
-    }
-    if (reinterpret_cast<uintptr_t>(p) & 2) {
-      *reinterpret_cast<AliasedHalf*>(p) = static_cast<uint16_t>(word);
-      p += 2;
-      n -= 2;
-    }
-    for (; n >= 4; n -= 4, p += 4) *reinterpret_cast<AliasedWord*>(p) = word;
+    FillRow(p, n, colour * 0x01010101u);
+    return;
   }
   for (; n > 0; --n) *p++ = colour;
 }
