@@ -2,6 +2,8 @@
 // control, palette slots, bitmap import and close. Its state is one block.
 #pragma once
 
+#include <cstdint>
+
 #include "../entry/records.h"
 
 enum PlatformKind { kPlatformUnsupported = 0, kPlatformNT = 1, kPlatform95 = 2, kPlatformWin32s = 3 };
@@ -33,3 +35,12 @@ int SLOT WindowsControl(int code, int value, void* data, int dataSize);
 int SLOT OpenGdi(DeviceRecord* device, int ignored, int optionCount, OpenOption* options);
 int SLOT OpenWinG(DeviceRecord* device, int ignored, int optionCount, OpenOption* options);
 int SLOT WindowsProbe(int ignored0, int ignored1, int optionCount, OpenOption* options);
+int SLOT WindowsClose(int ignored);
+
+int SLOT WindowsSetPaletteEntries(int start, int count, const uint8_t* entries);
+int SLOT WindowsGetPaletteEntries(int start, int count, uint8_t* entries);
+int SLOT WindowsImportBitmap(BitmapSource* source, int flags, RasterRecord* image);
+
+// GetVersion's word to a PlatformKind: low byte major, next byte minor, bit 31
+// clear on Windows NT.
+int PlatformKindOf(uint32_t version);

@@ -1,0 +1,76 @@
+// Output method 1: a plain DIB in the driver's memory, header first and pixels
+// after it in one block, copied with SetDIBitsToDevice or StretchDIBits.
+#include "../device/device.h"
+#include "../entry/alloc.h"
+#include "../windows/front.h"
+#include "buffer.h"
+
+int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
+  OutputBuffer* b = nullptr;
+  BufferLayout layout;
+  switch (StartCameraBuffer(camera, width, height, &b, &layout)) {
+    case kStartFailed: return 0;
+    case kStartHostOwned: return 1;
+    case kStartMade: break;
+  }
+  const int imageBytes = layout.rowBytes * height;
+  const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : kHeaderBytes;
+  auto* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(imageBytes) + infoBytes));
+  if (!block) {
+    AbandonCameraBuffer(camera, b);
+    return 0;
+  }
+  auto* info = reinterpret_cast<BITMAPINFO*>(block);
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  h.biSize = kHeaderBytes;
+  h.biWidth = layout.rowWidth;
+  h.biHeight = height;  // bottom-up
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(gWindows.renderDepth);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = imageBytes;
+  h.biXPelsPerMeter = 1;
+  h.biYPelsPerMeter = 1;
+  if (gWindows.eightBitRender) {
+    h.biClrUsed = 256;
+    h.biClrImportant = 256;
+    FillEightBitColourTable(info);
+  }
+  b->bits = block + infoBytes;
+  b->bitmapInfo = info;
+  FinishCameraBuffer(camera, b, b->bits + (height - 1) * layout.rowBytes, -layout.rowBytes, layout, height);
+  camera->bufferDC = block;  // no DC exists: the header stands in for it
+  return 1;
+}
+
+void SLOT DibDestroyCameraBuffer(CameraRecord* camera) {
+  OutputBuffer* b = DriverOutputBuffer(camera);
+  if (b) DriverFree(b->bitmapInfo);
+  EndCameraBuffer(camera, b);
+}
+
+int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
+  if (rect->width <= 0 || rect->height <= 0) return 0;
+  const OutputBuffer* b = DriverOutputBuffer(camera);
+  if (!b) return 0;
+  HDC dc = static_cast<HDC>(window);
+  RealizeOnWindow(dc);
+  const RasterRecord* raster = camera->raster;
+  // The lowest address of the bottom-up bitmap.
+  const uint8_t* start = raster->pixels + raster->stride * (raster->height - 1);
+  const UINT usage = gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+  // Source rows of a bottom-up DIB count from its last row.
+  const int sourceY = raster->height - rect->y - rect->height;
+  const ShowTarget t = ShowTargetOf(camera, b, rect);
+  if (t.stretched)
+    return StretchDIBits(dc, t.x, t.y, t.width, t.height, rect->x, sourceY, rect->width, rect->height, start,
+                         b->bitmapInfo, usage, SRCCOPY);
+  return SetDIBitsToDevice(dc, t.x, t.y, rect->width, rect->height, rect->x, sourceY, 0, raster->height, start,
+                           b->bitmapInfo, usage);
+}
+
+void SLOT DibRefreshBackground(CameraRecord* camera) {
+  const OutputBuffer* b = DriverOutputBuffer(camera);
+  if (b && gWindows.eightBitRender && !gWindows.paletteDevice) DriverColoursToQuads(b->bitmapInfo->bmiColors);
+  BaseRefreshBackground(camera);
+}

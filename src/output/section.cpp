@@ -1,0 +1,110 @@
+// Output method 2: a DIB section selected into a memory DC, copied to the
+// window with BitBlt or StretchBlt.
+#include "../device/device.h"
+#include "../entry/alloc.h"
+#include "../windows/front.h"
+#include "buffer.h"
+
+namespace {
+
+constexpr int kMasksBytes = kHeaderBytes + 3 * 4;
+
+}  // namespace
+
+int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) {
+  OutputBuffer* b = nullptr;
+  BufferLayout layout;
+  switch (StartCameraBuffer(camera, width, height, &b, &layout)) {
+    case kStartFailed: return 0;
+    case kStartHostOwned: return 1;
+    case kStartMade: break;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    AbandonCameraBuffer(camera, b);
+    return 0;
+  }
+  if (gWindows.paletteDevice) {
+    SelectPalette(dc, static_cast<HPALETTE>(gWindows.hPalette), TRUE);
+    RealizePalette(dc);
+  }
+  const int depth = gWindows.renderDepth;
+  const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : depth == 16 ? kMasksBytes : kHeaderBytes;
+  auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(infoBytes));
+  if (!info) {
+    DeleteDC(dc);
+    AbandonCameraBuffer(camera, b);
+    return 0;
+  }
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  h.biSize = kHeaderBytes;
+  h.biWidth = layout.rowWidth;
+  h.biHeight = height;  // bottom-up
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(depth);
+  h.biCompression = depth == 8 ? BI_RGB : BI_BITFIELDS;
+  h.biXPelsPerMeter = 1;
+  h.biYPelsPerMeter = 1;
+  if (gWindows.eightBitRender) {
+    h.biClrUsed = 256;
+    h.biClrImportant = 256;
+    FillEightBitColourTable(info);
+  } else if (depth == 16) {
+    auto* masks = reinterpret_cast<DWORD*>(info->bmiColors);
+    masks[0] = 0xF800;
+    masks[1] = 0x07E0;
+    masks[2] = 0x001F;
+  }
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, info, gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS, &bits,
+                                    nullptr, 0);
+  if (!bitmap) {
+    DriverFree(info);
+    DeleteDC(dc);
+    AbandonCameraBuffer(camera, b);
+    return 0;
+  }
+  b->memoryDC = dc;
+  b->bits = static_cast<uint8_t*>(bits);
+  b->bitmapInfo = info;
+  b->bitmap = bitmap;
+  b->previousObject = SelectObject(dc, bitmap);
+  // Bottom-up: the top row is the last in memory.
+  FinishCameraBuffer(camera, b, b->bits + (height - 1) * layout.rowBytes, -layout.rowBytes, layout, height);
+  camera->bufferDC = dc;
+  return 1;
+}
+
+void SLOT SectionDestroyCameraBuffer(CameraRecord* camera) {
+  OutputBuffer* b = DriverOutputBuffer(camera);
+  if (b) {
+    SelectObject(b->memoryDC, b->previousObject);
+    DeleteObject(b->bitmap);
+    DeleteDC(b->memoryDC);
+    DriverFree(b->bitmapInfo);
+  }
+  EndCameraBuffer(camera, b);
+}
+
+int SLOT SectionShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
+  if (rect->width <= 0 || rect->height <= 0) return GdiFlush();
+  const OutputBuffer* b = DriverOutputBuffer(camera);
+  if (!b) return 0;
+  HDC dc = static_cast<HDC>(window);
+  RealizeOnWindow(dc);
+  const ShowTarget t = ShowTargetOf(camera, b, rect);
+  if (t.stretched)
+    return StretchBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y, rect->width, rect->height,
+                      SRCCOPY);
+  // A failed blit answers 0; its error stays readable through GetLastError.
+  return BitBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y, SRCCOPY);
+}
+
+void SLOT SectionRefreshBackground(CameraRecord* camera) {
+  if (DriverOutputBuffer(camera)) {
+    RGBQUAD quads[256];
+    DriverColoursToQuads(quads);
+    SetDIBColorTable(static_cast<HDC>(camera->bufferDC), 10, 236, quads + 10);
+  }
+  BaseRefreshBackground(camera);
+}

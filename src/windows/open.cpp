@@ -1,0 +1,258 @@
+// Device open and probe: the platform, the host's options, the render depth
+// and output method, the palette, then the base table and the slots.
+#include <windows.h>
+
+#include <bit>
+
+#include "../colour/colour.h"
+#include "../device/device.h"
+#include "../entry/alloc.h"
+#include "../output/output.h"
+#include "../raster/perspective/tables.h"
+#include "front.h"
+#include "wing.h"
+
+namespace {
+
+constexpr float kGamma22 = 2.2f;
+static_assert(std::bit_cast<uint32_t>(kGamma22) == 0x400CCCCDu && std::bit_cast<uint32_t>(1.0f) == 0x3F800000u);
+
+// The driver marks every option it accepted.
+constexpr uint32_t kAcceptedOption = 0x80000000u;
+
+constexpr int kFirstDriverEntry = 10;
+constexpr int kLastDriverEntry = 245;
+
+void SLOT IdleNothing(int) {}
+void SLOT CloseBaseNothing() {}
+
+// What an open that failed part-way left behind; the next attempt (the host
+// retrying at 8 bits is the usual case) starts clean. A WinG module already
+// held is kept: LoadWinG reuses it.
+void ReleaseEarlierAttempt() {
+  FreeSpanTables();
+  if (gWindows.hPalette) DeleteObject(static_cast<HPALETTE>(gWindows.hPalette));
+  gWindows.hPalette = nullptr;
+  ReleaseBaseTable();
+}
+
+void SetOpenDefaults(int preferWinG) {
+  WindowsState& w = gWindows;
+  w.hPalette = nullptr;
+  w.platformKind = kPlatformUnsupported;
+  w.outputMethod = kOutputNone;
+  w.paletteDevice = 1;
+  w.eightBitRender = 1;
+  w.displayDepth = 8;
+  w.renderDepth = 8;
+  w.gammaOption = 0;
+  w.skipDepthProbe = 0;
+  w.winGOrientation = 0;
+  w.paletteBackground = 0;
+  w.forceDibBlit = 0;
+  w.preferWinG = preferWinG;
+}
+
+int DetectPlatform() {
+  gWindows.platformKind = PlatformKindOf(GetVersion());
+  return gWindows.platformKind != kPlatformUnsupported;
+}
+
+// Marks every accepted option with bit 31 and matches codes without it, so
+// the same array can be passed to probe and then to open.
+void ApplyOptions(int count, OpenOption* options) {
+  WindowsState& w = gWindows;
+  for (int i = 0; i < count; ++i) {
+    OpenOption& option = options[i];
+    const int value = option.value;
+    switch (option.code & ~kAcceptedOption) {
+      case 1: break;
+      case 2: w.gammaOption = value; break;
+      case 1000: w.forceDibBlit = 1; break;
+      case 1001: w.preferWinG = 1; break;
+      case 1002: w.skipDepthProbe = value; break;
+      case 1003: w.winGOrientation = (value > 0) - (value < 0); break;
+      case 1004:
+        if (value != 8 && value != 16) continue;
+        w.requestedDepth = value;
+        break;
+      default: continue;
+    }
+    option.code |= kAcceptedOption;
+  }
+}
+
+// A display that reports 16 bits may be 5:5:5: white written into a 16-bit
+// bitmap reads back 0xFFFF only when green has six bits.
+int ProbeSixteenBitDepth(HDC screen) {
+  HDC dc = CreateCompatibleDC(screen);
+  if (!dc) return 16;
+  HBITMAP bitmap = CreateBitmap(1, 1, 1, 16, nullptr);
+  if (!bitmap) {
+    DeleteDC(dc);
+    return 16;
+  }
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  int depth = 16;
+  uint16_t pixel[2] = {};
+  if (SetPixel(dc, 0, 0, 0xFFFFFF) != CLR_INVALID && GetBitmapBits(bitmap, 2, pixel) == 2)
+    depth = pixel[0] == 0xFFFF ? 16 : 15;
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return depth;
+}
+
+void UseMethod(int method, int renderDepth) {
+  gWindows.outputMethod = method;
+  gWindows.renderDepth = renderDepth;
+}
+
+void ChooseMethod() {
+  WindowsState& w = gWindows;
+  if (w.forceDibBlit) return UseMethod(kOutputDibBlit, 8);
+  if (w.preferWinG) {
+    if (LoadWinG()) return UseMethod(kOutputWinG, 8);
+    w.preferWinG = 0;
+  }
+  if (w.platformKind == kPlatformWin32s) return UseMethod(LoadWinG() ? kOutputWinG : kOutputDibBlit, 8);
+  UseMethod(kOutputDibSection, w.displayDepth >= 16 ? 16 : 8);
+}
+
+// A requested depth stands for the display, which is then not examined.
+int ChooseDepthAndMethod() {
+  WindowsState& w = gWindows;
+  w.outputMethod = kOutputNone;
+  if (w.requestedDepth == 8 || w.requestedDepth == 16) {
+    w.displayDepth = w.requestedDepth;
+  } else if (w.requestedDepth != 0) {
+    return 0;
+  } else {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 0;
+    w.displayDepth = GetDeviceCaps(screen, BITSPIXEL);
+    if (w.displayDepth == 16 && !w.skipDepthProbe) w.displayDepth = ProbeSixteenBitDepth(screen);
+    if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE)) w.paletteDevice = 0;
+    ReleaseDC(nullptr, screen);
+  }
+  ChooseMethod();
+  return 1;
+}
+
+bool CaptureSystemPalette() {
+  HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  PALETTEENTRY entries[256] = {};
+  const UINT read = GetSystemPaletteEntries(screen, 0, 256, entries);
+  ReleaseDC(nullptr, screen);
+  if (read == 0) return false;
+  for (int i = 0; i < 256; ++i) {
+    gPalette.red[i] = entries[i].peRed;
+    gPalette.green[i] = entries[i].peGreen;
+    gPalette.blue[i] = entries[i].peBlue;
+  }
+  return true;
+}
+
+// A palette device whose system palette cannot be read (a true-colour display
+// behind a requested depth) is loaded as a display without one, so the
+// initial colours are there either way.
+void LoadPaletteArrays() {
+  if (!gWindows.paletteDevice || !CaptureSystemPalette()) gPalette = DriverPalette{};
+  uint8_t initial[kInitialColours * 3];
+  BuildInitialPalette(initial);
+  for (int i = 0; i < kInitialColours; ++i) {
+    gPalette.red[kFirstDriverEntry + i] = initial[3 * i];
+    gPalette.green[kFirstDriverEntry + i] = initial[3 * i + 1];
+    gPalette.blue[kFirstDriverEntry + i] = initial[3 * i + 2];
+  }
+}
+
+struct LogicalPalette {
+  WORD version;
+  WORD count;
+  PALETTEENTRY entries[256];
+};
+static_assert(sizeof(LogicalPalette) == 4 + 256 * 4);
+
+// The driver's entries may not collapse onto system colours.
+int CreateLogicalPalette() {
+  auto* block = static_cast<LogicalPalette*>(DriverAlloc(sizeof(LogicalPalette)));
+  if (!block) return 0;
+  block->version = 0x300;
+  block->count = 256;
+  for (int i = 0; i < 256; ++i) {
+    const BYTE flags = i >= kFirstDriverEntry && i <= kLastDriverEntry ? PC_NOCOLLAPSE : 0;
+    block->entries[i] = PALETTEENTRY{gPalette.red[i], gPalette.green[i], gPalette.blue[i], flags};
+  }
+  gWindows.hPalette = CreatePalette(reinterpret_cast<LOGPALETTE*>(block));
+  DriverFree(block);
+  return gWindows.hPalette != nullptr;
+}
+
+void InstallWindowsSlots(DeviceRecord* device) {
+  device->sizeLimitA = 256;
+  device->sizeLimitB = 256;
+  device->idleNotify = IdleNothing;
+  device->closeBase = CloseBaseNothing;
+  device->importBitmap = WindowsImportBitmap;
+  device->setPaletteEntries = WindowsSetPaletteEntries;
+  device->getPaletteEntries = WindowsGetPaletteEntries;
+  gWindows.savedQuery = device->query;
+  gWindows.savedControl = device->control;
+  gWindows.savedBeginCamera = device->beginCamera;
+  device->query = WindowsQuery;
+  device->control = WindowsControl;
+  device->beginCamera = BeginCamera;
+  device->fillRect = FillRect;
+  device->clearDepthRect = ClearDepthRect;
+}
+
+int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferWinG) {
+  ReleaseEarlierAttempt();
+  SetOpenDefaults(preferWinG);
+  if (!BuildSpanTables()) return 0;
+  if (!DetectPlatform()) return 0;
+  if (optionCount > 0) ApplyOptions(optionCount, options);
+  if (!ChooseDepthAndMethod()) return 0;
+  WindowsState& w = gWindows;
+  w.eightBitRender = w.renderDepth <= 8;
+  SetGamma(w.gammaOption ? kGamma22 : 1.0f);
+  if (w.eightBitRender) LoadPaletteArrays();
+  if (!InstallBaseTable(device, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
+                        w.renderDepth, 0))
+    return 0;
+  if (w.paletteDevice && !CreateLogicalPalette()) return 0;
+  InstallOutputSlots(device, w.outputMethod);
+  InstallWindowsSlots(device);
+  // Only 8-bit rendering has primitive slots: a 16-bit choice fails here.
+  if (!InstallPrimitiveSlots(device, gDevice.depthBufferOn)) return 0;
+  device->open = nullptr;
+  device->close = WindowsClose;
+  RebuildColourTables();
+  return 1;
+}
+
+}  // namespace
+
+int PlatformKindOf(uint32_t version) {
+  const int major = version & 0xFF, minor = (version >> 8) & 0xFF;
+  if (!(version & 0x80000000u)) return major == 3 && minor < 5 ? kPlatformUnsupported : kPlatformNT;
+  // Windows 95 reports 3.95.
+  return major == 3 && minor < 95 ? kPlatformWin32s : kPlatform95;
+}
+
+int SLOT OpenGdi(DeviceRecord* device, int, int optionCount, OpenOption* options) {
+  return Open(device, optionCount, options, 0);
+}
+
+int SLOT OpenWinG(DeviceRecord* device, int, int optionCount, OpenOption* options) {
+  return Open(device, optionCount, options, 1);
+}
+
+int SLOT WindowsProbe(int, int, int optionCount, OpenOption* options) {
+  if (!DetectPlatform()) return 0;
+  if (optionCount > 0) ApplyOptions(optionCount, options);
+  if (!ChooseDepthAndMethod()) return 0;
+  return gWindows.renderDepth == 8;
+}

@@ -1,0 +1,52 @@
+#include "wing.h"
+
+#include <cstdint>
+
+WinGBinding gWinG;
+
+namespace {
+
+template <typename Function>
+bool Resolve(HMODULE module, const char* name, Function* out) {
+  FARPROC address = GetProcAddress(module, name);
+  *out = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+  return address != nullptr;
+}
+
+// Resolution stops at the first name that is missing.
+bool ResolveAll(HMODULE module, WinGBinding* b) {
+  return Resolve(module, "WinGCreateDC", &b->createDC) &&
+         Resolve(module, "WinGRecommendDIBFormat", &b->recommendDIBFormat) &&
+         Resolve(module, "WinGCreateBitmap", &b->createBitmap) &&
+         Resolve(module, "WinGGetDIBPointer", &b->getDIBPointer) &&
+         Resolve(module, "WinGGetDIBColorTable", &b->getDIBColorTable) &&
+         Resolve(module, "WinGSetDIBColorTable", &b->setDIBColorTable) &&
+         Resolve(module, "WinGCreateHalftonePalette", &b->createHalftonePalette) &&
+         Resolve(module, "WinGCreateHalftoneBrush", &b->createHalftoneBrush) &&
+         Resolve(module, "WinGBitBlt", &b->bitBlt) && Resolve(module, "WinGStretchBlt", &b->stretchBlt);
+}
+
+}  // namespace
+
+int LoadWinG() {
+  if (gWinG.module) return 1;
+  // A missing library must not put up a dialog.
+  UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryA("wing32.dll");
+  SetErrorMode(previous);
+  // Handles below 32 are the old error codes.
+  if (reinterpret_cast<uintptr_t>(module) < 32) return 0;
+  WinGBinding binding{.module = module};
+  if (!ResolveAll(module, &binding)) {
+    FreeLibrary(module);
+    return 0;
+  }
+  gWinG = binding;
+  return 1;
+}
+
+void UnloadWinG() {
+  if (!gWinG.module) return;
+  FreeLibrary(gWinG.module);
+  gWinG = WinGBinding{};
+}

@@ -1,0 +1,39 @@
+// The run-time binding of "wing32.dll". The driver never links it: open and
+// probe load it when they consider the WinG output, close unloads it.
+#pragma once
+
+#include <windows.h>
+
+// The published WinG signatures.
+typedef HDC(WINAPI* WinGCreateDCFn)();
+typedef BOOL(WINAPI* WinGRecommendDIBFormatFn)(BITMAPINFO* format);
+typedef HBITMAP(WINAPI* WinGCreateBitmapFn)(HDC dc, const BITMAPINFO* header, void** bits);
+typedef void*(WINAPI* WinGGetDIBPointerFn)(HBITMAP bitmap, BITMAPINFO* header);
+typedef UINT(WINAPI* WinGGetDIBColorTableFn)(HDC dc, UINT start, UINT count, RGBQUAD* colours);
+typedef UINT(WINAPI* WinGSetDIBColorTableFn)(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+typedef HPALETTE(WINAPI* WinGCreateHalftonePaletteFn)();
+typedef HBRUSH(WINAPI* WinGCreateHalftoneBrushFn)(HDC dc, COLORREF colour, int ditherType);
+typedef BOOL(WINAPI* WinGBitBltFn)(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+                                   int sourceY);
+typedef BOOL(WINAPI* WinGStretchBltFn)(HDC destination, int x, int y, int width, int height, HDC source,
+                                       int sourceX, int sourceY, int sourceWidth, int sourceHeight);
+
+// The ten functions in the order they are resolved; all ten must resolve,
+// although three are never called.
+struct WinGBinding {
+  HMODULE module;  // NULL when not loaded
+  WinGCreateDCFn createDC;
+  WinGRecommendDIBFormatFn recommendDIBFormat;
+  WinGCreateBitmapFn createBitmap;
+  WinGGetDIBPointerFn getDIBPointer;
+  WinGGetDIBColorTableFn getDIBColorTable;
+  WinGSetDIBColorTableFn setDIBColorTable;
+  WinGCreateHalftonePaletteFn createHalftonePalette;
+  WinGCreateHalftoneBrushFn createHalftoneBrush;
+  WinGBitBltFn bitBlt;
+  WinGStretchBltFn stretchBlt;
+};
+extern WinGBinding gWinG;
+
+int LoadWinG();  // 1 when WinG is usable; a module already held is reused
+void UnloadWinG();
