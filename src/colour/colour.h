@@ -92,6 +92,9 @@ int MakeInitialRamp(uint8_t* dest, float hue, float saturation);  // 23 display 
 int BuildInitialPalette(uint8_t* dest);                            // 221 RGB triples
 void MakeShadeRamp(uint8_t* dest, float hue, float saturation);    // 32 linear triples
 float ShadePosition(int shade);
+void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
+// Linear colour of a palette entry lit at shade position x (one ShadeTable cell).
+void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out);
 void RebuildColourTables();
 int AllocateColourTables(int depth);     // per-depth blocks; 1, or 0 on failure or unknown depth
 void FreeColourTables();

@@ -35,9 +35,11 @@ constexpr InitialRamp kInitialRamps[10] = {
     {0, 0xBF800000, 0x00000000},    // grey: hue -1.0 clamps to 0
 };
 
+}  // namespace
+
 // The dark end of every ramp blends into the host's base colour; 0xFFFF and
 // above count as 256.
-void BaseColourBytes(int* base) {
+void RampBaseBytes(int* base) {
   const HostContext* context = gEntry.hostContext;
   for (int ch = 0; ch < 3; ++ch) {
     int32_t component = context ? context->rampBaseColour[ch] : 0;
@@ -45,6 +47,8 @@ void BaseColourBytes(int* base) {
     base[ch] = byte;
   }
 }
+
+namespace {
 
 // Blend weights below the knee: a (16.16) of the pure colour, the rest base.
 struct KneeBlend {
@@ -83,29 +87,15 @@ void RebuildTables8() {
   MakeShadeRamp(triples, -1.0f, 0.0f);
   StoreRamp(kGreyRamp / 32, triples, false);
 
-  const float knee = gColour.rampKnee;
   int base[3];
-  BaseColourBytes(base);
+  RampBaseBytes(base);
   float position[kShadeRows];
   for (int s = 0; s < kShadeRows; ++s) position[s] = ShadePosition(s);
   for (int p = 0; p < 256; ++p) {
-    const int c[3] = {GammaTable[gPalette.red[p]], GammaTable[gPalette.green[p]],
-                      GammaTable[gPalette.blue[p]]};
+    const uint8_t linear[3] = {GammaTable[gPalette.red[p]], GammaTable[gPalette.green[p]], GammaTable[gPalette.blue[p]]};
     for (int s = 0; s < kShadeRows; ++s) {
-      const float x = position[s];
       int lit[3];
-      if (x < knee) {
-        KneeBlend blend = BlendBelowKnee(x, knee);
-        for (int ch = 0; ch < 3; ++ch) lit[ch] = BlendChannel(c[ch], blend.w1, base[ch] * blend.w0);
-      } else {
-        // Above the knee the entry fades to white; white keeps only whole
-        // 1/256 steps so the sum stays within 0xFFFF + rounding.
-        int a = static_cast<int>((x - knee) * (1.0f / (1.0f - knee)) * 65536.0f);
-        int wc = 0x10000 - a;
-        int w1 = (wc + 128) >> 8;
-        int white = (0x10080 - wc) & ~0xFF;
-        for (int ch = 0; ch < 3; ++ch) lit[ch] = BlendChannel(c[ch], w1, white);
-      }
+      LitColour(linear, position[s], gColour.rampKnee, base, lit);
       gColour.shadeTable[s * 256 + p] = static_cast<uint8_t>(NearestColour(lit[0], lit[1], lit[2]));
     }
   }
@@ -149,9 +139,10 @@ void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* g
   // Hue 1.0 is sector 6 with f = 0, which is red again.
   const float* out = rgb[sector % 6];
   // The product with 255 is exact in double, so truncation sees its true value.
-  *red = static_cast<uint8_t>(static_cast<double>(out[0]) * 255.0);
-  *green = static_cast<uint8_t>(static_cast<double>(out[1]) * 255.0);
-  *blue = static_cast<uint8_t>(static_cast<double>(out[2]) * 255.0);
+  auto toByte = [](float c) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(c) * 255.0)); };
+  *red = toByte(out[0]);
+  *green = toByte(out[1]);
+  *blue = toByte(out[2]);
 }
 
 int MakeInitialRamp(uint8_t* dest, float hue, float saturation) {
@@ -191,7 +182,7 @@ float ShadePosition(int shade) {
 void MakeShadeRamp(uint8_t* dest, float hue, float saturation) {
   const float knee = gColour.rampKnee;
   int base[3];
-  BaseColourBytes(base);
+  RampBaseBytes(base);
   for (int s = 0; s < kShadeRampLength; ++s, dest += 3) {
     const float x = ShadePosition(s);
     if (x < knee) {
@@ -205,6 +196,21 @@ void MakeShadeRamp(uint8_t* dest, float hue, float saturation) {
                dest + 1, dest + 2);
     }
   }
+}
+
+void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out) {
+  if (x < knee) {
+    KneeBlend blend = BlendBelowKnee(x, knee);
+    for (int ch = 0; ch < 3; ++ch) out[ch] = BlendChannel(linear[ch], blend.w1, base[ch] * blend.w0);
+    return;
+  }
+  // Above the knee the entry fades to white; white keeps only whole 1/256
+  // steps so the sum stays within 0xFFFF plus rounding.
+  int a = static_cast<int>((x - knee) * (1.0f / (1.0f - knee)) * 65536.0f);
+  int wc = 0x10000 - a;
+  int w1 = (wc + 128) >> 8;
+  int white = (0x10080 - wc) & ~0xFF;
+  for (int ch = 0; ch < 3; ++ch) out[ch] = BlendChannel(linear[ch], w1, white);
 }
 
 void RebuildColourTables() {

@@ -147,6 +147,32 @@ TEST_F(ColourTables8, RampMapHoldsNearestEntriesOddBandsReversed) {
   }
 }
 
+// Every ShadeTable cell is nearest to its entry lit at its shade, and the
+// lighting of an entry does not depend on the match set.
+TEST_F(ColourTables8, ShadeTableHoldsNearestLitEntries) {
+  for (float gamma : {1.0f, 2.2f}) {
+    SCOPED_TRACE(::testing::Message() << "gamma " << gamma);
+    OpenPalette(gamma);
+    context_.rampBaseColour[0] = 0x3000;
+    RebuildColourTables();
+    int base[3];
+    RampBaseBytes(base);
+    EXPECT_EQ(base[0], 0x30);
+    for (int p = 0; p < 256; ++p) {
+      uint8_t linear[3];
+      LinearEntry(p, linear);
+      for (int s = 0; s < 32; ++s) {
+        int lit[3];
+        LitColour(linear, ShadePosition(s), gColour.rampKnee, base, lit);
+        uint8_t c[3];
+        LinearEntry(gColour.shadeTable[s * 256 + p], c);
+        ASSERT_EQ(Distance(c, lit[0], lit[1], lit[2]), BruteForceDistance(lit[0], lit[1], lit[2], gColour.matchMask))
+            << "entry " << p << " shade " << s;
+      }
+    }
+  }
+}
+
 // With a grey palette the tables read back the lit grey level; compare with
 // the blend written as plain real arithmetic.
 TEST_F(ColourTables8, ShadeTableFollowsTheKneeBlend) {
