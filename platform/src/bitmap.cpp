@@ -171,7 +171,8 @@ LONG WINAPI GetBitmapBits(HBITMAP handle, LONG size, LPVOID bits) {
 
 // With NULL bits only the header's size and the colour table are filled
 // (the whole header when biBitCount is 0). Scans count from the bottom row
-// unless the header asks for top-down rows.
+// even when the header asks for top-down rows, which then hold the scans
+// copied top row first (as Wine does).
 int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
   if (Enter(kGetDIBits)) return 0;
   Bitmap* bitmap = LiveBitmap(handle);
@@ -182,7 +183,7 @@ int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits
   BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biBitCount == 0) {
     h.biWidth = bitmap->width;
-    h.biHeight = bitmap->dib && bitmap->topDown ? -bitmap->height : bitmap->height;
+    h.biHeight = bitmap->height;
     h.biPlanes = 1;
     h.biBitCount = WORD(bitmap->layout.bitCount);
     h.biCompression = BI_RGB;
@@ -207,8 +208,10 @@ int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits
   h.biSizeImage = DWORD(rowBytes * bitmap->height);
   if (!bits) return 1;
   const int scans = start >= UINT(bitmap->height) ? 0 : int(std::min<UINT>(lines, bitmap->height - start));
-  const Surface to{static_cast<uint8_t*>(bits), rowBytes, bitmap->width, bitmap->height, h.biHeight < 0,
-                   int(start), scans, &layout};
+  const bool topDown = h.biHeight < 0;
+  const int firstScan = topDown ? bitmap->height - int(start) - scans : int(start);
+  const Surface to{static_cast<uint8_t*>(bits), rowBytes, bitmap->width, bitmap->height, topDown,
+                   firstScan, scans, &layout};
   const Rect whole{0, 0, bitmap->width, bitmap->height};
   Transfer(to, whole, SurfaceOf(*bitmap), whole);
   return scans;

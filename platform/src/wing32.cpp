@@ -35,7 +35,8 @@ HBITMAP WINAPI WinGCreateBitmap(HDC dc, const BITMAPINFO* header, void** bits) {
   return NewDibSection(dc, header, DIB_RGB_COLORS, bits);
 }
 
-// Fills the header the bitmap was made with (not its colour table).
+// Fills a header describing the bitmap, not its colour table. Like Wine's,
+// it gives the height as positive whichever way the rows run.
 void* WINAPI WinGGetDIBPointer(HBITMAP handle, BITMAPINFO* header) {
   if (Enter(kWinGGetDIBPointer)) return nullptr;
   Bitmap* bitmap = LiveBitmap(handle);
@@ -45,11 +46,12 @@ void* WINAPI WinGGetDIBPointer(HBITMAP handle, BITMAPINFO* header) {
     h = BITMAPINFOHEADER{};
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = bitmap->width;
-    h.biHeight = bitmap->topDown ? -bitmap->height : bitmap->height;
+    h.biHeight = bitmap->height;
     h.biPlanes = 1;
     h.biBitCount = WORD(bitmap->layout.bitCount);
     h.biCompression = BI_RGB;
     h.biSizeImage = DWORD(bitmap->rowBytes * bitmap->height);
+    h.biClrUsed = bitmap->layout.bitCount <= 8 ? 1u << bitmap->layout.bitCount : 0;
   }
   return bitmap->memory.data();
 }
