@@ -114,8 +114,15 @@ inline bool ShareOutcode(const VertexRecord* a, const VertexRecord* b) {
   return (a->clipFlags & b->clipFlags & kOutcodeBits) != 0;
 }
 
-template <bool kDepth>
+// The vertex-0 forms keep the copied shade in the polygon, even when the
+// call then draws nothing. A polygon without vertices has no shade to copy.
+inline void TakeVertexShade(PolygonRecord* polygon) {
+  if (polygon->vertexCount > 0) polygon->shade = polygon->vertices[0]->shade;
+}
+
+template <bool kVertexShade, bool kDepth>
 int Outline(PolygonRecord* polygon, int flag) {
+  if constexpr (kVertexShade) TakeVertexShade(polygon);
   const MaterialRecord* material = polygon->material;
   if (flag != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
   int n = polygon->vertexCount;
@@ -129,8 +136,9 @@ int Outline(PolygonRecord* polygon, int flag) {
   return 0;
 }
 
-template <bool kDepth>
+template <bool kVertexShade, bool kDepth>
 int Polyline(PolygonRecord* polygon, int /*flag*/) {
+  if constexpr (kVertexShade) TakeVertexShade(polygon);
   int n = polygon->vertexCount;
   if (n <= 1) return 0;
   VertexRecord* const* v = polygon->vertices;
@@ -146,12 +154,6 @@ int Polyline(PolygonRecord* polygon, int /*flag*/) {
   return 0;
 }
 
-// The vertex-0 forms keep the copied shade in the polygon, even when the
-// call then draws nothing. A polygon without vertices has no shade to copy.
-inline void TakeVertexShade(PolygonRecord* polygon) {
-  if (polygon->vertexCount > 0) polygon->shade = polygon->vertices[0]->shade;
-}
-
 }  // namespace
 
 int SLOT DrawDots(PolygonRecord* polygon, int flag) { return Dots<false, false>(polygon, flag); }
@@ -159,24 +161,12 @@ int SLOT DrawDotsDepth(PolygonRecord* polygon, int flag) { return Dots<false, tr
 int SLOT DrawDotsVertexShade(PolygonRecord* polygon, int flag) { return Dots<true, false>(polygon, flag); }
 int SLOT DrawDotsVertexShadeDepth(PolygonRecord* polygon, int flag) { return Dots<true, true>(polygon, flag); }
 
-int SLOT DrawOutline(PolygonRecord* polygon, int flag) { return Outline<false>(polygon, flag); }
-int SLOT DrawOutlineDepth(PolygonRecord* polygon, int flag) { return Outline<true>(polygon, flag); }
-int SLOT DrawOutlineVertexShade(PolygonRecord* polygon, int flag) {
-  TakeVertexShade(polygon);
-  return Outline<false>(polygon, flag);
-}
-int SLOT DrawOutlineVertexShadeDepth(PolygonRecord* polygon, int flag) {
-  TakeVertexShade(polygon);
-  return Outline<true>(polygon, flag);
-}
+int SLOT DrawOutline(PolygonRecord* polygon, int flag) { return Outline<false, false>(polygon, flag); }
+int SLOT DrawOutlineDepth(PolygonRecord* polygon, int flag) { return Outline<false, true>(polygon, flag); }
+int SLOT DrawOutlineVertexShade(PolygonRecord* polygon, int flag) { return Outline<true, false>(polygon, flag); }
+int SLOT DrawOutlineVertexShadeDepth(PolygonRecord* polygon, int flag) { return Outline<true, true>(polygon, flag); }
 
-int SLOT DrawPolyline(PolygonRecord* polygon, int flag) { return Polyline<false>(polygon, flag); }
-int SLOT DrawPolylineDepth(PolygonRecord* polygon, int flag) { return Polyline<true>(polygon, flag); }
-int SLOT DrawPolylineVertexShade(PolygonRecord* polygon, int flag) {
-  TakeVertexShade(polygon);
-  return Polyline<false>(polygon, flag);
-}
-int SLOT DrawPolylineVertexShadeDepth(PolygonRecord* polygon, int flag) {
-  TakeVertexShade(polygon);
-  return Polyline<true>(polygon, flag);
-}
+int SLOT DrawPolyline(PolygonRecord* polygon, int flag) { return Polyline<false, false>(polygon, flag); }
+int SLOT DrawPolylineDepth(PolygonRecord* polygon, int flag) { return Polyline<false, true>(polygon, flag); }
+int SLOT DrawPolylineVertexShade(PolygonRecord* polygon, int flag) { return Polyline<true, false>(polygon, flag); }
+int SLOT DrawPolylineVertexShadeDepth(PolygonRecord* polygon, int flag) { return Polyline<true, true>(polygon, flag); }
