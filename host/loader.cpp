@@ -7,7 +7,6 @@
 #include <unistd.h>
 #endif
 
-#include "entry/entry.h"
 
 const char* DefaultDriverPath() {
 #if defined(_WIN32)
@@ -54,8 +53,6 @@ bool LoadDriver(const char* path, LoadedDriver* driver) {
   }
   return true;
 }
-
-LoadedDriver LinkedDriver() { return LoadedDriver{nullptr, _zpdevdebug}; }
 
 void UnloadDriver(LoadedDriver* driver) {
   if (!driver->module) return;

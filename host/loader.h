@@ -1,5 +1,6 @@
-// Loading the driver the way a host library does: by file name at run time,
-// or linked in directly (tests that look inside the driver).
+// Loading the driver the way a host library does: by file name at run time
+// (host/linked.h has the driver linked in directly, for tests that look
+// inside it).
 #pragma once
 
 #include "entry/records.h"
@@ -20,6 +21,4 @@ const char* DefaultDriverPath();
 std::string DriverPathBesideProgram();
 // Loads the library and resolves _zpdevdebug; false when either fails.
 bool LoadDriver(const char* path, LoadedDriver* driver);
-// The driver linked into this program.
-LoadedDriver LinkedDriver();
 void UnloadDriver(LoadedDriver* driver);

@@ -74,7 +74,10 @@ bool MaterialSetTexture(HostSession* session, HostMaterial* material, const Imag
   constexpr int kDiffuse = 1, kDisplayValues = 2;
   if (!device->convertImage(&source, &converted, kDiffuse | kDisplayValues) || !converted.pixels) return false;
 
-  material->texels.resize(static_cast<size_t>(size) * size);
+  // Room for the larger layout whatever this one is, so that a handler
+  // reading the other layout (a camera whose handler mask differs from the
+  // one the material was made for) stays inside the block.
+  material->texels.assign(256 * 256, 0);
   for (int y = 0; y < size; ++y) {
     const uint8_t* row = converted.pixels + static_cast<ptrdiff_t>(y) * converted.stride;
     for (int x = 0; x < size; ++x) {

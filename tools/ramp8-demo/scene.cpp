@@ -1,0 +1,145 @@
+#include "scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr Vec3 kTarget = {0, 1.1f, -0.6f};
+
+float GroundHeight(float x, float z) { return 0.25f * Sinf(0.6f * x) * Cosf(0.5f * z); }
+
+struct Spin {
+  float x, y;  // radians per frame
+};
+
+struct ObjectSpec {
+  const char* name;
+  Mesh mesh;
+  MaterialSettings material;
+  Image (*texture)();
+  Vec3 position;
+};
+
+Image CrateTexture() { return ImageCrate(128, {176, 124, 70}, {110, 72, 38}); }
+Image BrickTexture() { return ImageBricks(128, {170, 64, 42}, {200, 196, 186}); }
+Image MarbleTexture() { return ImageMarble(128, {236, 232, 220}, {70, 84, 120}); }
+Image GlassTexture() { return ImageChecker(256, 8, {150, 220, 255}, {250, 250, 255}); }
+
+MaterialSettings Textured(int slot, uint8_t style, uint8_t opacity = 255) {
+  MaterialSettings m;
+  m.slot = slot;
+  m.style = style;
+  m.opacity = opacity;
+  return m;
+}
+
+MaterialSettings Solid(int slot, Rgb8 colour) {
+  MaterialSettings m;
+  m.slot = slot;
+  m.style = 0;
+  m.colour = colour;
+  return m;
+}
+
+// The spin of each object, by name order of SceneBuild.
+const Spin kSpins[] = {{0, 0}, {0, 0}, {0.011f, 0.027f}, {0.019f, -0.021f}, {0, 0.01f}};
+
+Affine ModelOf(const DemoObject& object, int index, int frame) {
+  const Spin s = kSpins[index];
+  const Affine spin = AffineThen(AffineRotateY(s.y * frame + 0.5f * index), AffineRotateX(s.x * frame + 0.3f * index));
+  return AffineThen(spin, AffineTranslate(object.position));
+}
+
+}  // namespace
+
+bool SceneBuild(HostSession* session, DemoScene* scene) {
+  const uint8_t kLitPerspective = kStyleLit | kStylePerspective;
+  ObjectSpec specs[] = {
+      // A smooth-lit untextured ground: vertex shades, dithered between ramp steps.
+      {"ground", MeshGround(80, 40, GroundHeight, 2), Solid(kSlotFillSmooth, {92, 150, 70}), nullptr, {0, 0, 0}},
+      // A marble wall sampled with jitter, perspective-correct and flat-lit.
+      {"wall", MeshQuad(12, 4, 2), Textured(kSlotTextured, kLitPerspective | kStyleJittered), MarbleTexture,
+       {0, 2.0f, -5}},
+      // Textured cubes, flat- and smooth-lit.
+      {"crate", MeshCube(1.8f, false), Textured(kSlotTextured, kLitPerspective), CrateTexture, {-2.7f, 1.2f, -0.9f}},
+      {"bricks", MeshCube(1.8f, true), Textured(kSlotTexturedSmooth, kLitPerspective), BrickTexture,
+       {2.7f, 1.2f, -1.1f}},
+      // A screen-door translucent sphere in front of the others.
+      {"glass", MeshSphere(1.1f, 20, 12), Textured(kSlotTexturedScreenDoorSmooth, kLitPerspective, 150), GlassTexture,
+       {0, 1.35f, 1.7f}},
+  };
+  for (ObjectSpec& spec : specs) {
+    DemoObject* object = new DemoObject{spec.name, std::move(spec.mesh), {}, spec.position, SlotSet::B};
+    scene->objects.push_back(object);
+    MaterialInit(session, &object->material, spec.material);
+    if (spec.texture && !MaterialSetTexture(session, &object->material, spec.texture())) return false;
+  }
+
+  MaterialInit(session, &scene->stars, Solid(kSlotDots, {255, 250, 235}));
+  MaterialInit(session, &scene->trail, Solid(kSlotDotsVertexShade, {255, 170, 40}));
+  MaterialInit(session, &scene->orbit, Solid(kSlotPolyline, {255, 230, 60}));
+  // Stars on a dome, from 4 to 60 degrees above the horizon.
+  uint32_t seed = 12345;
+  auto random = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+  };
+  for (int i = 0; i < 400; ++i) {
+    const float azimuth = 6.2831853f * random(), elevation = 0.07f + 0.98f * random() * random();
+    scene->starPoints.push_back({150 * Cosf(elevation) * Sinf(azimuth), 150 * Sinf(elevation),
+                                 150 * Cosf(elevation) * Cosf(azimuth)});
+  }
+  for (int i = 0; i < 72; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 72;
+    scene->orbitPoints.push_back({1.75f * Cosf(a), 0, 1.75f * Sinf(a)});
+  }
+  scene->lighting = LightingFor(session, {-0.45f, 0.8f, 0.5f}, 0.85f, 0.3f);
+  return true;
+}
+
+void SceneRelease(DemoScene* scene) {
+  for (DemoObject* object : scene->objects) delete object;
+  scene->objects.clear();
+}
+
+void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
+  const float swing = 0.38f * Sinf(static_cast<float>(frame) * 0.035f);
+  const Vec3 eye = {kTarget.x + 9.5f * Sinf(swing), 3.4f, kTarget.z + 9.5f * Cosf(swing)};
+  CameraLookAt(camera, eye, kTarget, {0, 1, 0});
+
+  // Stars first, through set A: whatever the scene puts in front covers them.
+  DrawDots(camera, scene->starPoints.data(), static_cast<int>(scene->starPoints.size()), AffineIdentity(),
+           &scene->stars, ShadeFixed(30), SlotSet::A);
+
+  // Back to front, so the scene also reads right with the depth buffer off;
+  // the ground is always first and the translucent glass always last.
+  const int n = static_cast<int>(scene->objects.size());
+  std::vector<int> order;
+  for (int i = 1; i < n - 1; ++i) order.push_back(i);
+  auto depth = [&](int i) { return AffinePoint(camera->view, scene->objects[i]->position).z; };
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return depth(a) > depth(b); });
+  order.insert(order.begin(), 0);
+  order.push_back(n - 1);
+  for (int i : order) {
+    DemoObject* object = scene->objects[i];
+    DrawMesh(camera, object->mesh, ModelOf(*object, i, frame), &object->material, scene->lighting, object->set);
+  }
+
+  // Overlays through set A, never depth-tested: the glass sphere's orbit and
+  // a satellite's fading trail of dots on it.
+  const DemoObject* glass = scene->objects[n - 1];
+  const Affine ring = AffineThen(AffineRotateX(0.45f), AffineTranslate(glass->position));
+  DrawPolyline(camera, scene->orbitPoints.data(), static_cast<int>(scene->orbitPoints.size()), true, ring,
+               &scene->orbit, ShadeFixed(22), SlotSet::A);
+  constexpr int kTrail = 28;
+  Vec3 trail[kTrail];
+  int32_t shades[kTrail];
+  const float head = static_cast<float>(frame) * 0.09f;
+  for (int i = 0; i < kTrail; ++i) {
+    const float a = head - 0.055f * static_cast<float>(i);
+    trail[i] = {1.75f * Cosf(a), 0, 1.75f * Sinf(a)};
+    shades[i] = ShadeFixed(31.0f - static_cast<float>(i));
+  }
+  DrawDots(camera, trail, kTrail, ring, &scene->trail, 0, SlotSet::A, shades);
+}

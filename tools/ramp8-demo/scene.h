@@ -1,0 +1,28 @@
+// The demo scene: what it holds and how a frame of it is drawn.
+#pragma once
+
+#include <vector>
+
+#include "host/draw.h"
+
+struct DemoObject {
+  const char* name;
+  Mesh mesh;
+  HostMaterial material;
+  Vec3 position;
+  SlotSet set;
+};
+
+struct DemoScene {
+  std::vector<DemoObject*> objects;  // stable addresses: materials are host records
+  HostMaterial stars, trail, orbit;
+  std::vector<Vec3> starPoints, orbitPoints;
+  Lighting lighting;
+};
+
+// Builds meshes, materials and textures for the open session.
+bool SceneBuild(HostSession* session, DemoScene* scene);
+void SceneRelease(DemoScene* scene);
+// Positions the camera for frame `frame` and draws the frame into it
+// (between FrameBegin and FrameShow).
+void SceneDraw(DemoScene* scene, HostCamera* camera, int frame);
