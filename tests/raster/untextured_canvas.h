@@ -1,6 +1,6 @@
-// The textured handlers' canvas plus what the untextured routines read: a
-// ramp map with a recognisable pattern (and marked bytes after its 4640
-// entries), coloured polygon records and a list of the pixels drawn.
+// The textured handlers' canvas (its ramp map has exactly 4640 entries, so the
+// sanitizers catch a read past it) with a dither phase, coloured polygon
+// records and a list of the pixels drawn.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +14,7 @@
 
 namespace untextured_test {
 
-constexpr uint8_t kRampTail = 0xA5;  // bytes after the 4640 ramp map entries
-
-// Entry i of the test ramp map: never 0 (the background), never kRampTail.
-inline uint8_t RampEntry(int i) { return static_cast<uint8_t>(i % 151 + 1); }
+using textured_test::RampEntry;
 
 struct Drawn {
   int x, y;
@@ -29,17 +26,8 @@ inline std::ostream& operator<<(std::ostream& os, const Drawn& d) {
 }
 
 struct Canvas : textured_test::Canvas {
-  std::vector<uint8_t> rampBlock = std::vector<uint8_t>(kRampSlots + 2 * 256, kRampTail);
-
   Canvas(int w, int h, int viewportX = 0, int viewportY = 0) : textured_test::Canvas(w, h) {
-    for (int i = 0; i < kRampSlots; ++i) RampMap()[i] = RampEntry(i);
     Install(viewportX, viewportY);
-    gColour.rampMap = RampMap();
-  }
-
-  uint8_t* RampMap() {
-    uintptr_t p = reinterpret_cast<uintptr_t>(rampBlock.data());
-    return rampBlock.data() + ((256 - (p & 255)) & 255);
   }
 
   // The pixels that differ from the background, row-major.

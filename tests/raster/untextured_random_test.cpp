@@ -111,7 +111,7 @@ TEST(UntexturedRandom, StaysInsideAndHashesAsRecorded) {
     total = Fnv(total, RunSeed(seed, &intact));
     EXPECT_TRUE(intact) << "seed " << seed << " wrote outside the camera";
   }
-  EXPECT_EQ(total, 0xA97C2DD0u) << std::hex << "0x" << total;
+  EXPECT_EQ(total, 0x385B2F9Du) << std::hex << "0x" << total;
 }
 
 }  // namespace
