@@ -26,13 +26,7 @@ void OpenColour(float gamma) {
   gContext.device.sizeLimitA = gContext.device.sizeLimitB = 256;
   std::memset(&gPalette, 0, sizeof gPalette);
   SetGamma(gamma);
-  uint8_t colours[kInitialColours * 3];
-  BuildInitialPalette(colours);
-  for (int k = 0; k < kInitialColours; ++k) {
-    gPalette.red[10 + k] = colours[3 * k];
-    gPalette.green[10 + k] = colours[3 * k + 1];
-    gPalette.blue[10 + k] = colours[3 * k + 2];
-  }
+  LoadInitialPalette();
   if (!gColour.shadeTable) AllocateColourTables(8);
   gDevice.renderDepth = 8;
 }
@@ -77,14 +71,10 @@ struct PlainSearch {
 // Queries are kept (ramp map order, then shade table order) for the check.
 void PlainRebuild(const PlainSearch& search, uint8_t* rampMap, uint8_t* shadeTable, int (*queries)[3]) {
   uint8_t triples[32 * 3];
-  for (int ramp = 0; ramp <= 144; ++ramp) {
-    if (ramp < 144)
-      MakeShadeRamp(triples, static_cast<float>(ramp / 4) * (1.0f / 36.0f), static_cast<float>(ramp % 4 + 1) * 0.25f);
-    else
-      MakeShadeRamp(triples, -1.0f, 0.0f);
-    const bool reversed = ramp < 144 && (ramp & 1);
+  for (int ramp = 0; ramp < kRampSlots / 32; ++ramp) {
+    MakeRampShades(ramp, triples);
     for (int j = 0; j < 32; ++j) {
-      const int slot = ramp * 32 + (reversed ? 31 - j : j);
+      const int slot = RampSlotOf(ramp, j);
       int* q = queries[slot];
       q[0] = triples[3 * j], q[1] = triples[3 * j + 1], q[2] = triples[3 * j + 2];
       rampMap[slot] = static_cast<uint8_t>(search.Nearest(q[0], q[1], q[2]));

@@ -90,7 +90,10 @@ void ReleaseColourMatching();
 void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue);
 int MakeInitialRamp(uint8_t* dest, float hue, float saturation);  // 23 display triples
 int BuildInitialPalette(uint8_t* dest);                            // 221 RGB triples
+void LoadInitialPalette();  // BuildInitialPalette into palette entries 10..230, as open does
 void MakeShadeRamp(uint8_t* dest, float hue, float saturation);    // 32 linear triples
+void MakeRampShades(int ramp, uint8_t* dest);  // ramp 0..144 (144 grey): the rebuild's 32 triples
+int RampSlotOf(int ramp, int shade);           // where shade 0..31 of a ramp sits in RampMap
 float ShadePosition(int shade);
 void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
 // Linear colour of a palette entry lit at shade position x (one ShadeTable cell).

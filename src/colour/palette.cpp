@@ -66,26 +66,20 @@ int BlendChannel(int c, int w1, int rest) {
   return (sum > 0xFFFF ? 0xFFFF : sum) >> 8;
 }
 
-// A ramp's palette index list stored through the odd-band reversal.
-void StoreRamp(int ramp, const uint8_t* triples, bool reversed) {
+void StoreRamp(int ramp, const uint8_t* triples) {
   for (int j = 0; j < kShadeRampLength; ++j) {
     const uint8_t* t = triples + 3 * j;
-    int index = NearestColour(t[0], t[1], t[2]);
-    gColour.rampMap[ramp * 32 + (reversed ? 31 - j : j)] = static_cast<uint8_t>(index);
+    gColour.rampMap[RampSlotOf(ramp, j)] = static_cast<uint8_t>(NearestColour(t[0], t[1], t[2]));
   }
 }
 
 void RebuildTables8() {
   ResetColourMatching();
   uint8_t triples[kShadeRampLength * 3];
-  for (int h = 0; h < 36; ++h) {
-    for (int b = 0; b < 4; ++b) {
-      MakeShadeRamp(triples, static_cast<float>(h) * (1.0f / 36.0f), static_cast<float>(b + 1) * 0.25f);
-      StoreRamp(h * 4 + b, triples, b & 1);
-    }
+  for (int ramp = 0; ramp < kRampSlots / 32; ++ramp) {
+    MakeRampShades(ramp, triples);
+    StoreRamp(ramp, triples);
   }
-  MakeShadeRamp(triples, -1.0f, 0.0f);
-  StoreRamp(kGreyRamp / 32, triples, false);
 
   int base[3];
   RampBaseBytes(base);
@@ -211,6 +205,26 @@ void LitColour(const uint8_t* linear, float x, float knee, const int* base, int*
   int w1 = (wc + 128) >> 8;
   int white = (0x10080 - wc) & ~0xFF;
   for (int ch = 0; ch < 3; ++ch) out[ch] = BlendChannel(linear[ch], w1, white);
+}
+
+void MakeRampShades(int ramp, uint8_t* dest) {
+  if (ramp == kGreyRamp / 32)
+    MakeShadeRamp(dest, -1.0f, 0.0f);
+  else
+    MakeShadeRamp(dest, static_cast<float>(ramp / 4) * (1.0f / 36.0f), static_cast<float>(ramp % 4 + 1) * 0.25f);
+}
+
+// Odd ramps run light to dark; the grey ramp (144) is even.
+int RampSlotOf(int ramp, int shade) { return ramp * 32 + ((ramp & 1) ? 31 - shade : shade); }
+
+void LoadInitialPalette() {
+  uint8_t colours[kInitialColours * 3];
+  BuildInitialPalette(colours);
+  for (int k = 0; k < kInitialColours; ++k) {
+    gPalette.red[10 + k] = colours[3 * k];
+    gPalette.green[10 + k] = colours[3 * k + 1];
+    gPalette.blue[10 + k] = colours[3 * k + 2];
+  }
 }
 
 void RebuildColourTables() {

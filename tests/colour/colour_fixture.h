@@ -25,36 +25,26 @@ inline void LinearEntry(int i, uint8_t* out) {
   out[2] = GammaTable[gPalette.blue[i]];
 }
 
-// The smallest squared distance from the query to any entry allowed by the
-// mask, measured on linear colours, by plain search.
-inline int BruteForceDistance(int r, int g, int b, const uint32_t* mask) {
-  int best = 1 << 30;
+// Plain search over the entries the mask allows, on linear colours: the
+// smallest squared distance and the lowest index at it (what a linear search
+// in index order finds).
+struct PlainAnswer {
+  int distance;
+  int index;
+};
+inline PlainAnswer PlainSearch(int r, int g, int b, const uint32_t* mask) {
+  PlainAnswer best{1 << 30, -1};
   for (int i = 0; i < 256; ++i) {
     if (!((mask[i >> 5] >> (i & 31)) & 1)) continue;
     uint8_t c[3];
     LinearEntry(i, c);
     int d = Distance(c, r, g, b);
-    if (d < best) best = d;
+    if (d < best.distance) best = {d, i};
   }
   return best;
 }
-
-// The lowest index at that distance: what a linear search in index order finds.
-inline int BruteForceFirst(int r, int g, int b, const uint32_t* mask) {
-  int best = -1;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < 256; ++i) {
-    if (!((mask[i >> 5] >> (i & 31)) & 1)) continue;
-    uint8_t c[3];
-    LinearEntry(i, c);
-    int d = Distance(c, r, g, b);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
-}
+inline int BruteForceDistance(int r, int g, int b, const uint32_t* mask) { return PlainSearch(r, g, b, mask).distance; }
+inline int BruteForceFirst(int r, int g, int b, const uint32_t* mask) { return PlainSearch(r, g, b, mask).index; }
 
 class ColourFixture : public ::testing::Test {
  protected:
@@ -101,9 +91,7 @@ class ColourFixture : public ::testing::Test {
   static void OpenPalette(float gamma) {
     std::memset(&gPalette, 0, sizeof gPalette);
     SetGamma(gamma);
-    uint8_t colours[kInitialColours * 3];
-    ASSERT_EQ(BuildInitialPalette(colours), kInitialColours);
-    for (int k = 0; k < kInitialColours; ++k) SetEntry(10 + k, colours[3 * k], colours[3 * k + 1], colours[3 * k + 2]);
+    LoadInitialPalette();
   }
 
   HostContext context_;

@@ -116,6 +116,26 @@ class ColourTables8 : public ColourFixture {
 
 // Every RampMap entry is nearest to its ramp's triple, read backward on the
 // odd saturation bands.
+TEST(RampSlotOf, OddBandsRunBackward) {
+  EXPECT_EQ(RampSlotOf(0, 0), 0);
+  EXPECT_EQ(RampSlotOf(1, 0), 32 + 31);  // darkest of hue 0, band 1
+  EXPECT_EQ(RampSlotOf(3, 23), 96 + 8);  // pure red, as the ramp model places it
+  EXPECT_EQ(RampSlotOf(143, 31), 143 * 32);
+  EXPECT_EQ(RampSlotOf(144, 31), 4639);  // the grey ramp is never reversed
+  // The rebuild stores where RampIndex reads: any slot of a ramp with a shade.
+  uint8_t* saved = gColour.rampMap;
+  static uint8_t map[kRampSlots];
+  gColour.rampMap = map;
+  for (int ramp = 0; ramp <= 144; ++ramp) {
+    for (int shade = 0; shade < 32; ++shade) {
+      std::memset(map, 0, sizeof map);
+      map[RampSlotOf(ramp, shade)] = 1;
+      ASSERT_EQ(RampIndex(ramp * 32 + 7, shade), 1) << ramp << " " << shade;
+    }
+  }
+  gColour.rampMap = saved;
+}
+
 TEST_F(ColourTables8, RampMapHoldsNearestEntriesOddBandsReversed) {
   for (float gamma : {1.0f, 2.2f}) {
     SCOPED_TRACE(::testing::Message() << "gamma " << gamma);
@@ -125,14 +145,10 @@ TEST_F(ColourTables8, RampMapHoldsNearestEntriesOddBandsReversed) {
     EXPECT_EQ(AllocLiveBlocks(), live_ + 3);
     uint8_t triples[32 * 3];
     for (int ramp = 0; ramp <= 144; ++ramp) {
-      if (ramp < 144)
-        MakeShadeRamp(triples, static_cast<float>(ramp / 4) * (1.0f / 36.0f), static_cast<float>(ramp % 4 + 1) * 0.25f);
-      else
-        MakeShadeRamp(triples, -1.0f, 0.0f);
-      const bool reversed = ramp < 144 && (ramp & 1);
+      MakeRampShades(ramp, triples);
       for (int j = 0; j < 32; ++j) {
         const uint8_t* t = triples + 3 * j;
-        int index = gColour.rampMap[ramp * 32 + (reversed ? 31 - j : j)];
+        int index = gColour.rampMap[RampSlotOf(ramp, j)];
         uint8_t c[3];
         LinearEntry(index, c);
         ASSERT_EQ(Distance(c, t[0], t[1], t[2]), BruteForceDistance(t[0], t[1], t[2], gColour.matchMask))

@@ -138,7 +138,7 @@ bool WritePictures(const std::string& dir) {
   for (int i = 0; i < 256; ++i) palette.Cell(i % 16, i / 16, i);
   Picture ramps(32, kRampSlots / 32, 12, 4);
   for (int ramp = 0; ramp < kRampSlots / 32; ++ramp)
-    for (int shade = 0; shade < 32; ++shade) ramps.Cell(shade, ramp, RampIndex(ramp * 32, shade));
+    for (int shade = 0; shade < 32; ++shade) ramps.Cell(shade, ramp, gColour.rampMap[RampSlotOf(ramp, shade)]);
   Picture shades(256, kShadeRows, 4, 8);
   for (int s = 0; s < kShadeRows; ++s)
     for (int p = 0; p < 256; ++p) shades.Cell(p, s, gColour.shadeTable[s * 256 + p]);
@@ -166,13 +166,7 @@ int main(int argc, char** argv) {
   SetGamma(std::bit_cast<float>(o.gamma22 ? 0x400CCCCDu : 0x3F800000u));
   std::memset(&gPalette, 0, sizeof gPalette);  // a display without a palette
   if (o.systemPalette && !LoadSystemPalette(o.systemPalette)) return 1;
-  uint8_t colours[kInitialColours * 3];
-  BuildInitialPalette(colours);
-  for (int k = 0; k < kInitialColours; ++k) {
-    gPalette.red[10 + k] = colours[3 * k];
-    gPalette.green[10 + k] = colours[3 * k + 1];
-    gPalette.blue[10 + k] = colours[3 * k + 2];
-  }
+  LoadInitialPalette();
   SetRampSine(o.rampSine);
   if (o.kneeGiven) SetRampKnee(o.knee);
 
