@@ -11,6 +11,9 @@
 #include "colour/colour.h"
 #include "output/output.h"
 #include "windows/driver_fixture.h"
+#if !defined(_WIN32)
+#include "windows/machine_fixture.h"
+#endif
 
 namespace output_test {
 
@@ -105,33 +108,52 @@ struct Configuration {
   std::vector<OpenOption> options;
   int method;
   int paletteDevice;
+  void (*machine)();  // stand-in only: what the display looks like; NULL keeps the default
 };
 
 // The five configurations both builds can open: a requested depth keeps the
 // display counted as a palette device; without one a true-colour display is
 // examined and has no palette.
-inline std::vector<Configuration> SharedConfigurations() {
-  return {
-      {"SectionPalette", "MSWindows", {{1004, 8}}, kOutputDibSection, 1},
-      {"DibPalette", "MSWindows", {{1004, 8}, {1000, 1}}, kOutputDibBlit, 1},
-      {"DibRgb", "MSWindows", {{1000, 1}}, kOutputDibBlit, 0},
-      {"WinGPalette", "MSWindowsWinG", {{1004, 8}}, kOutputWinG, 1},
-      {"WinGRgb", "MSWindowsWinG", {}, kOutputWinG, 0},
+// On the stand-in, also the displays Wine does not offer: an 8-bit display
+// with a palette, and one without, under the DIB section.
+inline std::vector<Configuration> Configurations() {
+  std::vector<Configuration> all = {
+      {"SectionPalette", "MSWindows", {{1004, 8}}, kOutputDibSection, 1, nullptr},
+      {"DibPalette", "MSWindows", {{1004, 8}, {1000, 1}}, kOutputDibBlit, 1, nullptr},
+      {"DibRgb", "MSWindows", {{1000, 1}}, kOutputDibBlit, 0, nullptr},
+      {"WinGPalette", "MSWindowsWinG", {{1004, 8}}, kOutputWinG, 1, nullptr},
+      {"WinGRgb", "MSWindowsWinG", {}, kOutputWinG, 0, nullptr},
   };
+#if !defined(_WIN32)
+  auto paletteDisplay = [] { driver_test::UsePaletteDisplay(8); };
+  auto rgbDisplay = [] { PlatformSetDisplayDepth(8); };
+  all.push_back({"SectionPaletteDisplay", "MSWindows", {}, kOutputDibSection, 1, paletteDisplay});
+  all.push_back({"SectionRgbDisplay", "MSWindows", {}, kOutputDibSection, 0, rgbDisplay});
+  all.push_back({"DibPaletteDisplay", "MSWindows", {{1000, 1}}, kOutputDibBlit, 1, paletteDisplay});
+  all.push_back({"WinGPaletteDisplay", "MSWindowsWinG", {}, kOutputWinG, 1, paletteDisplay});
+#endif
+  return all;
 }
 
-class OutputTest : public driver_test::DriverTest, public ::testing::WithParamInterface<Configuration> {
+#if defined(_WIN32)
+using OutputBase = driver_test::DriverTest;
+#else
+using OutputBase = driver_test::MachineTest;  // adds the GDI object count at the end
+#endif
+
+class OutputTest : public OutputBase, public ::testing::WithParamInterface<Configuration> {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
+    OutputBase::SetUp();
     const Configuration& c = GetParam();
+    if (c.machine) c.machine();
     ASSERT_EQ(OpenDevice(c.device, c.options), 1);
     ASSERT_EQ(gWindows.outputMethod, c.method);
     ASSERT_EQ(gWindows.paletteDevice, c.paletteDevice);
   }
   void TearDown() override {
     window_.Destroy();
-    DriverTest::TearDown();
+    OutputBase::TearDown();
   }
 
   bool Create(TestCamera& c) {

@@ -2,6 +2,8 @@
 // and without stretching, the colour-table refresh and what the window shows.
 #include "output_fixture.h"
 
+#include <algorithm>
+
 namespace output_test {
 namespace {
 
@@ -190,6 +192,9 @@ TEST_P(OutputTest, RefreshCarriesNewPaletteColoursToTheWindow) {
     entries[4 * i + 3] = 0;
   }
   ASSERT_EQ(device().setPaletteEntries(100, 32, entries), 1);
+  // The refresh rewrites colours, never pixels.
+  std::vector<uint8_t> before;
+  for (int y = 0; y < 8; ++y) before.insert(before.end(), c.Row(y), c.Row(y) + 32);
   // The background follows the refresh too: pure white finds the nearest entry.
   RgbRecord white{0xFFFF, 0xFFFF, 0xFFFF};
   c.camera.backgroundColour = device().packColour(&white);
@@ -198,6 +203,7 @@ TEST_P(OutputTest, RefreshCarriesNewPaletteColoursToTheWindow) {
   const uint8_t linearWhite[3] = {255, 255, 255};
   EXPECT_EQ(c.camera.backgroundIndex, device().nearestColour(linearWhite));
   EXPECT_GE(c.camera.backgroundIndex, 10);
+  for (int y = 0; y < 8; ++y) ASSERT_TRUE(std::equal(c.Row(y), c.Row(y) + 32, before.begin() + 32 * y)) << y;
 
   ASSERT_TRUE(window_.Create(32, 8));
   EXPECT_NE(Show(c, RectRecord{0, 0, 32, 8}), 0);
@@ -273,7 +279,7 @@ TEST_P(OutputTest, ShowAnswersZeroWhenTheCopyFails) {
   device().destroyCameraBuffer(&c.camera);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, OutputTest, ::testing::ValuesIn(SharedConfigurations()), ConfigurationName());
+INSTANTIATE_TEST_SUITE_P(Methods, OutputTest, ::testing::ValuesIn(Configurations()), ConfigurationName());
 
 }  // namespace
 }  // namespace output_test
