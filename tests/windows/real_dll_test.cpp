@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,20 @@
 #include "source_bitmap.h"
 
 namespace {
+
+// scripts/wine-variants.sh says which version word and WinG it set up, so a
+// setting that did not take effect cannot pass for the default machine.
+TEST(WineVariant, MachineIsTheOneTheRunAskedFor) {
+  const char* version = std::getenv("RAMP8_EXPECT_VERSION");
+  const char* winG = std::getenv("RAMP8_EXPECT_WING");
+  if (!version && !winG) GTEST_SKIP() << "not a variant run";
+  if (version) {
+    EXPECT_EQ(GetVersion(), std::strtoul(version, nullptr, 16));
+  }
+  if (winG) {
+    EXPECT_EQ(environment::Current().winG, std::atoi(winG) != 0);
+  }
+}
 
 OpenSettings SettingsOf(const environment::MethodCase& c) {
   OpenSettings s;
