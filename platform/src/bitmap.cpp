@@ -210,8 +210,14 @@ int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits
   const int scans = start >= UINT(bitmap->height) ? 0 : int(std::min<UINT>(lines, bitmap->height - start));
   const bool topDown = h.biHeight < 0;
   const int firstScan = topDown ? bitmap->height - int(start) - scans : int(start);
-  const Surface to{static_cast<uint8_t*>(bits), rowBytes, bitmap->width, bitmap->height, topDown,
-                   firstScan, scans, &layout};
+  const Surface to{.memory = static_cast<uint8_t*>(bits),
+                   .rowBytes = rowBytes,
+                   .width = bitmap->width,
+                   .height = bitmap->height,
+                   .topDown = topDown,
+                   .firstScan = firstScan,
+                   .scans = scans,
+                   .layout = &layout};
   const Rect whole{0, 0, bitmap->width, bitmap->height};
   Transfer(to, whole, SurfaceOf(*bitmap), whole);
   return scans;

@@ -24,8 +24,14 @@ bool ReadPackedDib(const BITMAPINFO* info, const void* bits, UINT usage, const D
   if (h.biWidth <= 0 || h.biHeight == 0 || !DibLayout(info, usage, SelectedPalette(dest), &dib->layout)) return false;
   const int height = std::abs(int(h.biHeight));
   const int scans = firstScan >= UINT(height) ? 0 : int(std::min<UINT>(lines, height - firstScan));
-  dib->surface = Surface{static_cast<uint8_t*>(const_cast<void*>(bits)), RowBytesDword(h.biWidth, h.biBitCount),
-                         int(h.biWidth), height, h.biHeight < 0, int(firstScan), scans, &dib->layout};
+  dib->surface = Surface{.memory = static_cast<uint8_t*>(const_cast<void*>(bits)),
+                         .rowBytes = RowBytesDword(h.biWidth, h.biBitCount),
+                         .width = int(h.biWidth),
+                         .height = height,
+                         .topDown = h.biHeight < 0,
+                         .firstScan = int(firstScan),
+                         .scans = scans,
+                         .layout = &dib->layout};
   return true;
 }
 

@@ -157,10 +157,10 @@ int NearestIndex(const Layout& layout, uint32_t rgb) {
 }
 
 void DefaultColours(int bitCount, uint32_t* colours) {
-  static const uint32_t kSixteen[16] = {
-      Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0), Rgb(0, 0, 128),   Rgb(128, 0, 128),
-      Rgb(0, 128, 128),   Rgb(192, 192, 192), Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 255, 0),   Rgb(255, 255, 0),
-      Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
+  static const uint32_t kSixteen[16] = {Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
+                                        Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(192, 192, 192),
+                                        Rgb(128, 128, 128), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
+                                        Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
   switch (bitCount) {
     case 1:
       colours[0] = Rgb(0, 0, 0);
@@ -237,8 +237,14 @@ Palette* SelectedPalette(const Dc* dc) {
 }
 
 Surface SurfaceOf(Bitmap& bitmap) {
-  return Surface{bitmap.memory.data(), bitmap.rowBytes, bitmap.width, bitmap.height, bitmap.topDown,
-                 0,                    bitmap.height,   &bitmap.layout};
+  return Surface{.memory = bitmap.memory.data(),
+                 .rowBytes = bitmap.rowBytes,
+                 .width = bitmap.width,
+                 .height = bitmap.height,
+                 .topDown = bitmap.topDown,
+                 .firstScan = 0,
+                 .scans = bitmap.height,
+                 .layout = &bitmap.layout};
 }
 
 Bitmap* TargetOf(Dc& dc) {

@@ -101,10 +101,10 @@ FARPROC Export(F function) {
 }
 
 const FARPROC kWinGExports[kWinGFunctionCount] = {
-    Export(WinGCreateDC),         Export(WinGRecommendDIBFormat),    Export(WinGCreateBitmap),
-    Export(WinGGetDIBPointer),    Export(WinGGetDIBColorTable),      Export(WinGSetDIBColorTable),
-    Export(WinGCreateHalftonePalette), Export(WinGCreateHalftoneBrush), Export(WinGBitBlt),
-    Export(WinGStretchBlt)};
+    Export(WinGCreateDC),         Export(WinGRecommendDIBFormat), Export(WinGCreateBitmap),
+    Export(WinGGetDIBPointer),    Export(WinGGetDIBColorTable),   Export(WinGSetDIBColorTable),
+    Export(WinGCreateHalftonePalette), Export(WinGCreateHalftoneBrush),
+    Export(WinGBitBlt),           Export(WinGStretchBlt)};
 
 }  // namespace
 
@@ -112,8 +112,8 @@ namespace platform {
 
 // In the order of the Function list, which is the order a caller resolves them.
 const char* const kWinGNames[kWinGFunctionCount] = {
-    "WinGCreateDC",         "WinGRecommendDIBFormat",    "WinGCreateBitmap",        "WinGGetDIBPointer",
-    "WinGGetDIBColorTable", "WinGSetDIBColorTable",      "WinGCreateHalftonePalette", "WinGCreateHalftoneBrush",
+    "WinGCreateDC",         "WinGRecommendDIBFormat", "WinGCreateBitmap",          "WinGGetDIBPointer",
+    "WinGGetDIBColorTable", "WinGSetDIBColorTable",   "WinGCreateHalftonePalette", "WinGCreateHalftoneBrush",
     "WinGBitBlt",           "WinGStretchBlt"};
 
 FARPROC WinGFunction(int index) { return kWinGExports[index]; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dib_info.h"
 #include "platform_control.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -22,39 +23,6 @@
 #pragma GCC diagnostic pop
 
 namespace {
-
-struct Info {
-  BITMAPINFOHEADER header;
-  uint32_t extra[256];  // 0x00RRGGBB words have the byte order of RGBQUADs
-};
-
-Info Header(int width, int height, int bitCount) {
-  Info info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = width;
-  info.header.biHeight = height;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = WORD(bitCount);
-  return info;
-}
-
-const BITMAPINFO* AsInfo(const Info& info) { return reinterpret_cast<const BITMAPINFO*>(&info); }
-
-struct Logical {
-  WORD version = 0x300;
-  WORD count = 256;
-  PALETTEENTRY entries[256] = {};
-};
-
-HPALETTE MakePalette(PALETTEENTRY (*entry)(int)) {
-  Logical logical;
-  for (int i = 0; i < 256; ++i) logical.entries[i] = entry(i);
-  return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical));
-}
-
-PALETTEENTRY Grey(int i) { return {BYTE(i), BYTE(i), BYTE(i), 0}; }
-PALETTEENTRY Ramp(int i) { return {BYTE(255 - i), BYTE(i), BYTE(i / 2), PC_NOCOLLAPSE}; }
 
 template <class F>
 F Proc(HMODULE module, const char* name) {
@@ -229,7 +197,7 @@ TEST_F(Control, NamedCallsFailOnDemand) {
   HDC screen = GetDC(nullptr);
   HDC window = PlatformCreateWindow(2, 2);
   HPALETTE palette = MakePalette(Grey);
-  Logical logical;
+  const LOGPALETTE one = {0x300, 1, {{0, 0, 0, 0}}};
   const Info info = Header(2, 2, 8);
   struct Case {
     const char* name;
@@ -238,7 +206,7 @@ TEST_F(Control, NamedCallsFailOnDemand) {
   const Case cases[] = {
       {"GetDC", [] { return GetDC(nullptr) == nullptr; }},
       {"CreateCompatibleDC", [] { return CreateCompatibleDC(nullptr) == nullptr; }},
-      {"CreatePalette", [&] { return CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical)) == nullptr; }},
+      {"CreatePalette", [&] { return CreatePalette(&one) == nullptr; }},
       {"CreateDIBSection",
        [&] {
          void* bits;

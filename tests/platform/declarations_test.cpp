@@ -40,8 +40,10 @@ SAME(GetDIBits, int(WINAPI*)(HDC, HBITMAP, UINT, UINT, LPVOID, LPBITMAPINFO, UIN
 SAME(SetDIBColorTable, UINT(WINAPI*)(HDC, UINT, UINT, const RGBQUAD*));
 SAME(BitBlt, BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, DWORD));
 SAME(StretchBlt, BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, DWORD));
-SAME(SetDIBitsToDevice, int(WINAPI*)(HDC, int, int, DWORD, DWORD, int, int, UINT, UINT, const VOID*, const BITMAPINFO*, UINT));
-SAME(StretchDIBits, int(WINAPI*)(HDC, int, int, int, int, int, int, int, int, const VOID*, const BITMAPINFO*, UINT, DWORD));
+SAME(SetDIBitsToDevice,
+     int(WINAPI*)(HDC, int, int, DWORD, DWORD, int, int, UINT, UINT, const VOID*, const BITMAPINFO*, UINT));
+SAME(StretchDIBits,
+     int(WINAPI*)(HDC, int, int, int, int, int, int, int, int, const VOID*, const BITMAPINFO*, UINT, DWORD));
 
 // Types and layouts.
 static_assert(std::is_same_v<DWORD, unsigned long> && std::is_same_v<LONG, long> && std::is_same_v<UINT, unsigned>);
@@ -49,15 +51,22 @@ static_assert(std::is_same_v<WORD, unsigned short> && std::is_same_v<BYTE, unsig
 static_assert(std::is_same_v<HGDIOBJ, void*> && std::is_same_v<HMODULE, HINSTANCE> && std::is_same_v<COLORREF, DWORD>);
 static_assert(!std::is_same_v<HDC, HBITMAP> && !std::is_same_v<HDC, HPALETTE>);
 static_assert(std::is_same_v<FARPROC, INT_PTR(WINAPI*)()>);
-static_assert(sizeof(BITMAPINFOHEADER)==40 && sizeof(BITMAP)==24 && sizeof(LOGPALETTE)==8);
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAP) == 24 && sizeof(LOGPALETTE) == 8);
 static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14 && offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
-static_assert(offsetof(BITMAP, bmBitsPixel) == 18 && offsetof(BITMAP, bmBits) == 20 && offsetof(BITMAPINFO, bmiColors) == 40);
-static_assert(offsetof(LOGPALETTE, palPalEntry) == 4 && offsetof(RGBQUAD, rgbRed) == 2 && offsetof(PALETTEENTRY, peFlags) == 3);
+static_assert(offsetof(BITMAP, bmBitsPixel) == 18 && offsetof(BITMAP, bmBits) == 20 &&
+              offsetof(BITMAPINFO, bmiColors) == 40);
+static_assert(offsetof(LOGPALETTE, palPalEntry) == 4 && offsetof(RGBQUAD, rgbRed) == 2 &&
+              offsetof(PALETTEENTRY, peFlags) == 3);
 
 // Values.
-static_assert(BITSPIXEL==12 && RASTERCAPS==38 && RC_PALETTE==0x100 && SM_CXFULLSCREEN==16 && SM_CYFULLSCREEN==17);
-static_assert(DIB_RGB_COLORS==0 && DIB_PAL_COLORS==1 && BI_RGB==0 && BI_BITFIELDS==3 && PC_NOCOLLAPSE==4);
-static_assert(SRCCOPY==0xCC0020 && CLR_INVALID==0xFFFFFFFF && SEM_NOOPENFILEERRORBOX==0x8000 && GDI_ERROR==0xFFFFFFFFL);
-static_assert(RGB(1,2,3)==0x030201 && GetRValue(0x030201)==1 && GetGValue(0x030201)==2 && GetBValue(0x030201)==3);
-static_assert(SIZEPALETTE==104 && NUMRESERVED==106 && PLANES==14 && HORZRES==8 && VERTRES==10 && SM_CXSCREEN==0);
-static_assert(ERROR_MOD_NOT_FOUND==126 && ERROR_PROC_NOT_FOUND==127 && ERROR_INVALID_PARAMETER==87 && ERROR_INVALID_HANDLE==6 && ERROR_NOT_ENOUGH_MEMORY==8);
+static_assert(BITSPIXEL == 12 && RASTERCAPS == 38 && RC_PALETTE == 0x100 && SM_CXFULLSCREEN == 16 &&
+              SM_CYFULLSCREEN == 17);
+static_assert(DIB_RGB_COLORS == 0 && DIB_PAL_COLORS == 1 && BI_RGB == 0 && BI_BITFIELDS == 3 && PC_NOCOLLAPSE == 4);
+static_assert(SRCCOPY == 0xCC0020 && CLR_INVALID == 0xFFFFFFFF && SEM_NOOPENFILEERRORBOX == 0x8000 &&
+              GDI_ERROR == 0xFFFFFFFFL);
+static_assert(RGB(1, 2, 3) == 0x030201 && GetRValue(0x030201) == 1 && GetGValue(0x030201) == 2 &&
+              GetBValue(0x030201) == 3);
+static_assert(SIZEPALETTE == 104 && NUMRESERVED == 106 && PLANES == 14 && HORZRES == 8 && VERTRES == 10 &&
+              SM_CXSCREEN == 0);
+static_assert(ERROR_MOD_NOT_FOUND == 126 && ERROR_PROC_NOT_FOUND == 127 && ERROR_INVALID_PARAMETER == 87 &&
+              ERROR_INVALID_HANDLE == 6 && ERROR_NOT_ENOUGH_MEMORY == 8);

@@ -9,33 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dib_info.h"
 #if !defined(_WIN32)
 #include "platform_control.h"
 #endif
 
 namespace {
-
-// A header followed by a colour table or masks; a table of 0x00RRGGBB
-// words has the byte order of RGBQUADs.
-struct Info {
-  BITMAPINFOHEADER header;
-  uint32_t extra[256];
-};
-
-Info Header(int width, int height, int bitCount, DWORD compression = BI_RGB) {
-  Info info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = width;
-  info.header.biHeight = height;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = WORD(bitCount);
-  info.header.biCompression = compression;
-  return info;
-}
-
-const BITMAPINFO* AsInfo(const Info& info) { return reinterpret_cast<const BITMAPINFO*>(&info); }
-BITMAPINFO* AsInfo(Info& info) { return reinterpret_cast<BITMAPINFO*>(&info); }
 
 // What a test reads back: a 32-bit top-down DIB section in a memory DC,
 // standing for a window in both builds.
@@ -111,7 +90,7 @@ TEST_F(Gdi, DibFormatsReachTheCanvasAsTheirColours) {
   struct Case {
     int bitCount;
     DWORD compression;
-    std::vector<uint32_t> extra;  // colour table or masks
+    std::vector<uint32_t> extra;   // colour table or masks
     uint32_t firstRow, secondRow;  // raw pixel 0 of the rows at the lower addresses
     uint32_t firstColour, secondColour;
   };
@@ -168,9 +147,8 @@ TEST_F(Gdi, StretchingPairsPixelsAsWineDoes) {
     SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
     Canvas byBlt(8, 1), byDib(8, 1);
     ASSERT_TRUE(StretchBlt(byBlt.dc, 0, 0, c.to, 1, strip.dc, 0, 0, c.from, 1, SRCCOPY));
-    EXPECT_NE(StretchDIBits(byDib.dc, 0, 0, c.to, 1, 0, 0, c.from, 1, strip.bits, AsInfo(info), DIB_RGB_COLORS,
-                            SRCCOPY),
-              0);
+    EXPECT_NE(
+        StretchDIBits(byDib.dc, 0, 0, c.to, 1, 0, 0, c.from, 1, strip.bits, AsInfo(info), DIB_RGB_COLORS, SRCCOPY), 0);
     for (int x = 0; x < c.to; ++x) {
       EXPECT_EQ(byBlt.At(x, 0), uint32_t(c.reds[x]) << 16) << "StretchBlt x " << x;
       EXPECT_EQ(byDib.At(x, 0), uint32_t(c.reds[x]) << 16) << "StretchDIBits x " << x;
@@ -216,8 +194,8 @@ TEST_F(Gdi, SetDIBitsToDevicePlacesScansFromTheLowerLeft) {
   uint8_t scans[8 * 4];
   for (int i = 0; i < 32; ++i) scans[i] = uint8_t(10 + i / 4);
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "start " << c.start << " lines " << c.lines << " y " << c.sourceY
-                                      << " height " << c.height);
+    SCOPED_TRACE(::testing::Message() << "start " << c.start << " lines " << c.lines << " y " << c.sourceY << " height "
+                                      << c.height);
     Canvas canvas(4, 8);
     EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 4, c.height, 0, c.sourceY, c.start, c.lines, scans, AsInfo(info),
                                 DIB_RGB_COLORS),
@@ -334,11 +312,7 @@ TEST_F(Gdi, GetObjectDescribesBitmapsAndPalettes) {
     EXPECT_EQ(bm.bmBits, c.bitmap == section ? bits : nullptr);
     EXPECT_TRUE(DeleteObject(c.bitmap));
   }
-  struct {
-    WORD version, count;
-    PALETTEENTRY entries[256];
-  } logical = {0x300, 256, {}};
-  HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical));
+  HPALETTE palette = MakePalette(Grey);
   WORD count = 0;
   EXPECT_EQ(GetObject(palette, sizeof count, &count), 2);
   EXPECT_EQ(count, 256);
@@ -347,12 +321,7 @@ TEST_F(Gdi, GetObjectDescribesBitmapsAndPalettes) {
 }
 
 TEST_F(Gdi, PalettesSelectClampAndDelete) {
-  struct {
-    WORD version, count;
-    PALETTEENTRY entries[256];
-  } logical = {0x300, 256, {}};
-  for (int i = 0; i < 256; ++i) logical.entries[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
-  HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical));
+  HPALETTE palette = MakePalette(Ramp);
   ASSERT_NE(palette, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   HPALETTE first = SelectPalette(dc, palette, TRUE);
@@ -363,8 +332,8 @@ TEST_F(Gdi, PalettesSelectClampAndDelete) {
   PALETTEENTRY entries[10];
   EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 256u);
   EXPECT_EQ(GetPaletteEntries(palette, 250, 10, entries), 6u);
-  EXPECT_EQ(entries[5].peRed, 255);
-  EXPECT_EQ(entries[5].peGreen, 0);
+  EXPECT_EQ(entries[5].peRed, 0);
+  EXPECT_EQ(entries[5].peGreen, 255);
   entries[0] = {1, 2, 3, 0};
   EXPECT_EQ(SetPaletteEntries(palette, 250, 10, entries), 6u);
   EXPECT_EQ(SetPaletteEntries(palette, 256, 1, entries), 0u);
@@ -380,12 +349,7 @@ TEST_F(Gdi, PalettesSelectClampAndDelete) {
 // Palette-relative colours of a section come from the DC's palette when it
 // is made; later palette changes reach it only through SetDIBColorTable.
 TEST_F(Gdi, PaletteRelativeSectionsResolveWhenMade) {
-  struct {
-    WORD version, count;
-    PALETTEENTRY entries[256];
-  } logical = {0x300, 256, {}};
-  for (int i = 0; i < 256; ++i) logical.entries[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
-  HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical));
+  HPALETTE palette = MakePalette(Ramp);
   HDC maker = CreateCompatibleDC(nullptr);
   HPALETTE previous = SelectPalette(maker, palette, TRUE);
   RealizePalette(maker);
@@ -398,12 +362,12 @@ TEST_F(Gdi, PaletteRelativeSectionsResolveWhenMade) {
     section.bits[0] = 20;
     Canvas canvas(1, 1);
     ASSERT_TRUE(BitBlt(canvas.dc, 0, 0, 1, 1, section.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(canvas.At(0, 0), 0x14EB0Au);
+    EXPECT_EQ(canvas.At(0, 0), 0xEB140Au);
 
     const PALETTEENTRY changed = {99, 98, 97, 0};
     SetPaletteEntries(palette, 20, 1, &changed);
     ASSERT_TRUE(BitBlt(canvas.dc, 0, 0, 1, 1, section.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(canvas.At(0, 0), 0x14EB0Au);
+    EXPECT_EQ(canvas.At(0, 0), 0xEB140Au);
 
     const RGBQUAD quads[3] = {{97, 98, 99, 0}, {1, 2, 3, 0}, {4, 5, 6, 0}};
     EXPECT_EQ(SetDIBColorTable(section.dc, 20, 1, quads), 1u);
@@ -465,10 +429,10 @@ TEST_F(Gdi, WinGThroughLoadLibraryAndGetProcAddress) {
   HMODULE module = LoadLibraryA("wing32.dll");
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(LoadLibraryA("WING32"), module);
-  const char* const names[] = {"WinGCreateDC",         "WinGRecommendDIBFormat",    "WinGCreateBitmap",
-                               "WinGGetDIBPointer",    "WinGGetDIBColorTable",      "WinGSetDIBColorTable",
-                               "WinGCreateHalftonePalette", "WinGCreateHalftoneBrush", "WinGBitBlt",
-                               "WinGStretchBlt"};
+  const char* const names[] = {
+      "WinGCreateDC",         "WinGRecommendDIBFormat", "WinGCreateBitmap",          "WinGGetDIBPointer",
+      "WinGGetDIBColorTable", "WinGSetDIBColorTable",   "WinGCreateHalftonePalette", "WinGCreateHalftoneBrush",
+      "WinGBitBlt",           "WinGStretchBlt"};
   for (const char* name : names) EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
   EXPECT_EQ(GetProcAddress(module, "WinGNothing"), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
