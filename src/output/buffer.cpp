@@ -48,9 +48,13 @@ BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, Outpu
   return kStartMade;
 }
 
-void AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer) {
+int AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, HDC dc, BITMAPINFO* info, HBITMAP bitmap) {
+  if (bitmap) DeleteObject(bitmap);
+  DriverFree(info);
+  if (dc) DeleteDC(dc);
   FreeRowTable(camera);
   DriverFree(buffer);
+  return 0;
 }
 
 void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top, int stride,
@@ -89,15 +93,42 @@ ShowTarget ShowTargetOf(const CameraRecord* camera, const OutputBuffer* buffer, 
   return ShowTarget{rect->x + camera->viewportX, rect->y + camera->viewportY, rect->width, rect->height, false};
 }
 
-void RealizeOnWindow(HDC window) {
-  if (!gWindows.paletteDevice) return;
-  if (SelectPalette(window, static_cast<HPALETTE>(gWindows.hPalette), gWindows.paletteBackground))
+void HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap) {
+  buffer->memoryDC = dc;
+  buffer->bits = bits;
+  buffer->bitmapInfo = info;
+  buffer->bitmap = bitmap;
+  buffer->previousObject = SelectObject(dc, bitmap);
+}
+
+void ReleaseBitmapAndDC(OutputBuffer* buffer) {
+  SelectObject(buffer->memoryDC, buffer->previousObject);
+  DeleteObject(buffer->bitmap);
+  DeleteDC(buffer->memoryDC);
+  DriverFree(buffer->bitmapInfo);
+}
+
+const OutputBuffer* PrepareShow(const CameraRecord* camera, HDC window) {
+  const OutputBuffer* buffer = DriverOutputBuffer(camera);
+  if (!buffer) return nullptr;
+  if (gWindows.paletteDevice &&
+      SelectPalette(window, static_cast<HPALETTE>(gWindows.hPalette), gWindows.paletteBackground))
     RealizePalette(window);
+  return buffer;
 }
 
 void DriverColoursToQuads(RGBQUAD* quads) {
   for (int i = 10; i <= 245; ++i)
     quads[i] = RGBQUAD{gPalette.blue[i], gPalette.green[i], gPalette.red[i], 0};
+}
+
+void RefreshColourTable(CameraRecord* camera, ColourTableSetter set) {
+  if (DriverOutputBuffer(camera)) {
+    RGBQUAD quads[256];
+    DriverColoursToQuads(quads);
+    set(static_cast<HDC>(camera->bufferDC), 10, 236, quads + 10);
+  }
+  BaseRefreshBackground(camera);
 }
 
 void FillEightBitColourTable(BITMAPINFO* header) {

@@ -16,8 +16,11 @@ enum BufferStart { kStartFailed, kStartHostOwned, kStartMade };
 // kStartMade hands back a zeroed OutputBuffer with stretching off.
 BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, OutputBuffer** buffer,
                               BufferLayout* layout);
-// A creation that failed after StartCameraBuffer: the row table and the record go.
-void AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer);
+// A creation that failed after StartCameraBuffer: whatever it made so far
+// goes (the bitmap, the header, the DC), then the row table and the record.
+// Answers 0, the creation's answer.
+int AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, HDC dc = nullptr, BITMAPINFO* info = nullptr,
+                        HBITMAP bitmap = nullptr);
 // Fills the raster and the row table from the top row and the signed stride
 // and enters the buffer in the driver's list.
 void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top, int stride,
@@ -25,6 +28,11 @@ void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top
 // Takes the camera's buffer out of the list and frees the record and the row
 // table; the method has already released its GDI objects.
 void EndCameraBuffer(CameraRecord* camera, OutputBuffer* buffer);
+// The DIB section and WinG: the record takes the DC, the bitmap and its
+// header, and the bitmap is selected into the DC until destruction.
+void HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap);
+// The DIB section and WinG: the bitmap leaves its DC, then both go, and the header.
+void ReleaseBitmapAndDC(OutputBuffer* buffer);
 
 // Where showCamera puts the rectangle in the window.
 struct ShowTarget {
@@ -33,12 +41,17 @@ struct ShowTarget {
 };
 ShowTarget ShowTargetOf(const CameraRecord* camera, const OutputBuffer* buffer, const RectRecord* rect);
 
-// On a palette device the driver's palette is selected and realized in the
-// window DC on every show.
-void RealizeOnWindow(HDC window);
+// The camera's buffer for a show, after the driver's palette has been
+// selected and realized in the window DC (on a palette device, every show);
+// NULL for a camera whose buffer the driver did not make.
+const OutputBuffer* PrepareShow(const CameraRecord* camera, HDC window);
 
 // Entries 10..245 of the colour table from the driver palette.
 void DriverColoursToQuads(RGBQUAD* quads);
+// Entries 10..245 of the colour table of the camera's DC through the
+// method's setter, then the base background recomputation.
+typedef UINT(WINAPI* ColourTableSetter)(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+void RefreshColourTable(CameraRecord* camera, ColourTableSetter set);
 // An 8-bit colour table: palette-relative indices 0..255 on a palette device,
 // otherwise the driver's colours with the system entries black.
 void FillEightBitColourTable(BITMAPINFO* header);

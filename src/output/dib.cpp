@@ -8,18 +8,12 @@
 int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   OutputBuffer* b = nullptr;
   BufferLayout layout;
-  switch (StartCameraBuffer(camera, width, height, &b, &layout)) {
-    case kStartFailed: return 0;
-    case kStartHostOwned: return 1;
-    case kStartMade: break;
-  }
+  const BufferStart start = StartCameraBuffer(camera, width, height, &b, &layout);
+  if (start != kStartMade) return start == kStartHostOwned;
   const int imageBytes = layout.rowBytes * height;
   const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : kHeaderBytes;
   auto* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(imageBytes) + infoBytes));
-  if (!block) {
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!block) return AbandonCameraBuffer(camera, b);
   auto* info = reinterpret_cast<BITMAPINFO*>(block);
   BITMAPINFOHEADER& h = info->bmiHeader;
   h.biSize = kHeaderBytes;
@@ -51,10 +45,9 @@ void SLOT DibDestroyCameraBuffer(CameraRecord* camera) {
 
 int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   if (rect->width <= 0 || rect->height <= 0) return 0;
-  const OutputBuffer* b = DriverOutputBuffer(camera);
-  if (!b) return 0;
   HDC dc = static_cast<HDC>(window);
-  RealizeOnWindow(dc);
+  const OutputBuffer* b = PrepareShow(camera, dc);
+  if (!b) return 0;
   const RasterRecord* raster = camera->raster;
   // The lowest address of the bottom-up bitmap.
   const uint8_t* start = raster->pixels + raster->stride * (raster->height - 1);

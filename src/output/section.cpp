@@ -14,16 +14,10 @@ constexpr int kMasksBytes = kHeaderBytes + 3 * 4;
 int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   OutputBuffer* b = nullptr;
   BufferLayout layout;
-  switch (StartCameraBuffer(camera, width, height, &b, &layout)) {
-    case kStartFailed: return 0;
-    case kStartHostOwned: return 1;
-    case kStartMade: break;
-  }
+  const BufferStart start = StartCameraBuffer(camera, width, height, &b, &layout);
+  if (start != kStartMade) return start == kStartHostOwned;
   HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) {
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!dc) return AbandonCameraBuffer(camera, b);
   if (gWindows.paletteDevice) {
     SelectPalette(dc, static_cast<HPALETTE>(gWindows.hPalette), TRUE);
     RealizePalette(dc);
@@ -31,11 +25,7 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   const int depth = gWindows.renderDepth;
   const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : depth == 16 ? kMasksBytes : kHeaderBytes;
   auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(infoBytes));
-  if (!info) {
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!info) return AbandonCameraBuffer(camera, b, dc);
   BITMAPINFOHEADER& h = info->bmiHeader;
   h.biSize = kHeaderBytes;
   h.biWidth = layout.rowWidth;
@@ -58,17 +48,8 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, info, gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS, &bits,
                                     nullptr, 0);
-  if (!bitmap) {
-    DriverFree(info);
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
-  b->memoryDC = dc;
-  b->bits = static_cast<uint8_t*>(bits);
-  b->bitmapInfo = info;
-  b->bitmap = bitmap;
-  b->previousObject = SelectObject(dc, bitmap);
+  if (!bitmap) return AbandonCameraBuffer(camera, b, dc, info);
+  HoldBitmap(b, dc, static_cast<uint8_t*>(bits), info, bitmap);
   // Bottom-up: the top row is the last in memory.
   FinishCameraBuffer(camera, b, b->bits + (height - 1) * layout.rowBytes, -layout.rowBytes, layout, height);
   camera->bufferDC = dc;
@@ -77,21 +58,15 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
 
 void SLOT SectionDestroyCameraBuffer(CameraRecord* camera) {
   OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b) {
-    SelectObject(b->memoryDC, b->previousObject);
-    DeleteObject(b->bitmap);
-    DeleteDC(b->memoryDC);
-    DriverFree(b->bitmapInfo);
-  }
+  if (b) ReleaseBitmapAndDC(b);
   EndCameraBuffer(camera, b);
 }
 
 int SLOT SectionShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   if (rect->width <= 0 || rect->height <= 0) return GdiFlush();
-  const OutputBuffer* b = DriverOutputBuffer(camera);
-  if (!b) return 0;
   HDC dc = static_cast<HDC>(window);
-  RealizeOnWindow(dc);
+  const OutputBuffer* b = PrepareShow(camera, dc);
+  if (!b) return 0;
   const ShowTarget t = ShowTargetOf(camera, b, rect);
   if (t.stretched)
     return StretchBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y, rect->width, rect->height,
@@ -100,11 +75,4 @@ int SLOT SectionShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc windo
   return BitBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y, SRCCOPY);
 }
 
-void SLOT SectionRefreshBackground(CameraRecord* camera) {
-  if (DriverOutputBuffer(camera)) {
-    RGBQUAD quads[256];
-    DriverColoursToQuads(quads);
-    SetDIBColorTable(static_cast<HDC>(camera->bufferDC), 10, 236, quads + 10);
-  }
-  BaseRefreshBackground(camera);
-}
+void SLOT SectionRefreshBackground(CameraRecord* camera) { RefreshColourTable(camera, SetDIBColorTable); }

@@ -10,28 +10,13 @@
 int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   OutputBuffer* b = nullptr;
   BufferLayout layout;
-  switch (StartCameraBuffer(camera, width, height, &b, &layout)) {
-    case kStartFailed: return 0;
-    case kStartHostOwned: return 1;
-    case kStartMade: break;
-  }
+  const BufferStart start = StartCameraBuffer(camera, width, height, &b, &layout);
+  if (start != kStartMade) return start == kStartHostOwned;
   HDC dc = gWinG.createDC();
-  if (!dc) {
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!dc) return AbandonCameraBuffer(camera, b);
   auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(kHeaderWithColoursBytes));
-  if (!info) {
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
-  if (!gWinG.recommendDIBFormat(info)) {
-    DriverFree(info);
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!info) return AbandonCameraBuffer(camera, b, dc);
+  if (!gWinG.recommendDIBFormat(info)) return AbandonCameraBuffer(camera, b, dc, info);
   BITMAPINFOHEADER& h = info->bmiHeader;
   h.biBitCount = 8;
   if (gWindows.winGOrientation) h.biHeight = gWindows.winGOrientation;
@@ -49,25 +34,10 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   DriverColoursToQuads(quads);
 
   HBITMAP bitmap = gWinG.createBitmap(dc, info, nullptr);
-  if (!bitmap) {
-    DriverFree(info);
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
+  if (!bitmap) return AbandonCameraBuffer(camera, b, dc, info);
   auto* bits = static_cast<uint8_t*>(gWinG.getDIBPointer(bitmap, info));
-  if (!bits) {
-    DeleteObject(bitmap);
-    DriverFree(info);
-    DeleteDC(dc);
-    AbandonCameraBuffer(camera, b);
-    return 0;
-  }
-  b->memoryDC = dc;
-  b->bits = bits;
-  b->bitmapInfo = info;
-  b->bitmap = bitmap;
-  b->previousObject = SelectObject(dc, bitmap);
+  if (!bits) return AbandonCameraBuffer(camera, b, dc, info, bitmap);
+  HoldBitmap(b, dc, bits, info, bitmap);
   RasterRecord* raster = camera->raster;
   if (topDown) {
     FinishCameraBuffer(camera, b, bits, layout.rowBytes, layout, height);
@@ -82,21 +52,15 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
 
 void SLOT WinGDestroyCameraBuffer(CameraRecord* camera) {
   OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b) {
-    SelectObject(b->memoryDC, b->previousObject);
-    DeleteObject(b->bitmap);
-    DeleteDC(b->memoryDC);
-    DriverFree(b->bitmapInfo);
-  }
+  if (b) ReleaseBitmapAndDC(b);
   EndCameraBuffer(camera, b);
 }
 
 int SLOT WinGShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   if (rect->width <= 0 || rect->height <= 0) return 0;
-  const OutputBuffer* b = DriverOutputBuffer(camera);
-  if (!b) return 0;
   HDC dc = static_cast<HDC>(window);
-  RealizeOnWindow(dc);
+  const OutputBuffer* b = PrepareShow(camera, dc);
+  if (!b) return 0;
   const ShowTarget t = ShowTargetOf(camera, b, rect);
   if (t.stretched)
     return gWinG.stretchBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y, rect->width,
@@ -104,11 +68,4 @@ int SLOT WinGShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) 
   return gWinG.bitBlt(dc, t.x, t.y, t.width, t.height, b->memoryDC, rect->x, rect->y);
 }
 
-void SLOT WinGRefreshBackground(CameraRecord* camera) {
-  if (DriverOutputBuffer(camera)) {
-    RGBQUAD quads[256];
-    DriverColoursToQuads(quads);
-    gWinG.setDIBColorTable(static_cast<HDC>(camera->bufferDC), 10, 236, quads + 10);
-  }
-  BaseRefreshBackground(camera);
-}
+void SLOT WinGRefreshBackground(CameraRecord* camera) { RefreshColourTable(camera, gWinG.setDIBColorTable); }

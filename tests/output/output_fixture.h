@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "colour/colour.h"
@@ -102,6 +104,14 @@ inline void DrawPattern(TestCamera& c) {
     for (int x = 0; x < c.camera.width; ++x) c.Row(y)[x] = PatternIndex(x, y);
 }
 
+// Every pixel of the window against the colour expected at (x, y); stops at
+// the first that differs.
+template <typename Expected>
+void ExpectWindow(const std::vector<uint32_t>& shown, int width, int height, Expected expected) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ASSERT_EQ(shown[y * width + x], expected(x, y)) << x << "," << y;
+}
+
 struct Configuration {
   const char* name;
   const char* device;
@@ -114,6 +124,8 @@ struct Configuration {
 // The five configurations both builds can open: a requested depth keeps the
 // display counted as a palette device; without one a true-colour display is
 // examined and has no palette.
+inline void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
+
 // On the stand-in, also the displays Wine does not offer: an 8-bit display
 // with a palette, and one without, under the DIB section.
 inline std::vector<Configuration> Configurations() {

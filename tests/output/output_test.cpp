@@ -87,17 +87,11 @@ TEST_P(OutputTest, ShownPixelsHaveThePaletteColoursOfTheirIndices) {
   // A part of the buffer: the window shows it at the viewport offset.
   const RectRecord part{6, 9, 31, 17};
   EXPECT_NE(Show(c, part), 0);
-  const std::vector<uint32_t> shown = window_.Read();
-  int compared = 0;
-  for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 80; ++x) {
-      const int bx = x - 3, by = y - 5;
-      const bool inside = bx >= part.x && bx < part.x + part.width && by >= part.y && by < part.y + part.height;
-      const uint32_t expected = inside ? PaletteColour(PatternIndex(bx, by)) : 0x123456;
-      ASSERT_EQ(shown[y * 80 + x], expected) << x << "," << y;
-      compared += inside;
-    }
-  EXPECT_EQ(compared, 31 * 17);
+  ExpectWindow(window_.Read(), 80, 50, [&](int x, int y) {
+    const int bx = x - 3, by = y - 5;
+    const bool inside = bx >= part.x && bx < part.x + part.width && by >= part.y && by < part.y + part.height;
+    return inside ? PaletteColour(PatternIndex(bx, by)) : 0x123456u;
+  });
   device().destroyCameraBuffer(&c.camera);
 }
 
@@ -132,32 +126,26 @@ TEST_P(OutputTest, StretchingDoublesAndFollowsTheTruncatingArithmetic) {
   window_.Fill(0x777777);
   const RectRecord part{4, 6, 10, 8};
   EXPECT_NE(Show(c, part), 0);
-  std::vector<uint32_t> shown = window_.Read();
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) {
-      // Target: x 2 * 4 + 1 = 9 for 20 pixels, y 2 * 6 + 2 = 14 for 16 rows.
-      const bool inside = x >= 9 && x < 29 && y >= 14 && y < 30;
-      const uint32_t expected = inside ? PaletteColour(PatternIndex(4 + (x - 9) / 2, 6 + (y - 14) / 2)) : 0x777777;
-      ASSERT_EQ(shown[y * 60 + x], expected) << x << "," << y;
-    }
+  ExpectWindow(window_.Read(), 60, 40, [](int x, int y) {
+    // Target: x 2 * 4 + 1 = 9 for 20 pixels, y 2 * 6 + 2 = 14 for 16 rows.
+    const bool inside = x >= 9 && x < 29 && y >= 14 && y < 30;
+    return inside ? PaletteColour(PatternIndex(4 + (x - 9) / 2, 6 + (y - 14) / 2)) : 0x777777u;
+  });
 
   // Stretch in one dimension only still stretches: 24 x 32 with rows doubled.
   ASSERT_EQ(SetStretch(c, 24, 32), 1);
   window_.Fill(0x777777);
   EXPECT_NE(Show(c, RectRecord{0, 0, 24, 16}), 0);
-  shown = window_.Read();
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) {
-      const bool inside = x >= 1 && x < 25 && y >= 2 && y < 34;
-      const uint32_t expected = inside ? PaletteColour(PatternIndex(x - 1, (y - 2) / 2)) : 0x777777;
-      ASSERT_EQ(shown[y * 60 + x], expected) << x << "," << y;
-    }
+  ExpectWindow(window_.Read(), 60, 40, [](int x, int y) {
+    const bool inside = x >= 1 && x < 25 && y >= 2 && y < 34;
+    return inside ? PaletteColour(PatternIndex(x - 1, (y - 2) / 2)) : 0x777777u;
+  });
 
   // The target rectangle truncates: 3 * 36 / 24 = 4.5 -> 4, 5 * 36 / 24 = 7.5 -> 7.
   ASSERT_EQ(SetStretch(c, 36, 16), 1);
   window_.Fill(0x777777);
   EXPECT_NE(Show(c, RectRecord{3, 0, 5, 16}), 0);
-  shown = window_.Read();
+  const std::vector<uint32_t> shown = window_.Read();
   for (int x = 0; x < 60; ++x) {
     const bool inside = x >= 4 + 1 && x < 4 + 1 + 7;
     EXPECT_EQ(shown[5 * 60 + x] != 0x777777u, inside) << x;
@@ -168,13 +156,11 @@ TEST_P(OutputTest, StretchingDoublesAndFollowsTheTruncatingArithmetic) {
     ASSERT_EQ(SetStretch(c, w, h), 1);
     window_.Fill(0x777777);
     EXPECT_NE(Show(c, RectRecord{0, 0, 24, 16}), 0);
-    shown = window_.Read();
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 60; ++x) {
-        const bool inside = x >= 1 && x < 25 && y >= 2 && y < 18;
-        const uint32_t expected = inside ? PaletteColour(PatternIndex(x - 1, y - 2)) : 0x777777;
-        ASSERT_EQ(shown[y * 60 + x], expected) << w << "x" << h << " at " << x << "," << y;
-      }
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    ExpectWindow(window_.Read(), 60, 40, [](int x, int y) {
+      const bool inside = x >= 1 && x < 25 && y >= 2 && y < 18;
+      return inside ? PaletteColour(PatternIndex(x - 1, y - 2)) : 0x777777u;
+    });
   }
   device().destroyCameraBuffer(&c.camera);
 }
@@ -207,10 +193,8 @@ TEST_P(OutputTest, RefreshCarriesNewPaletteColoursToTheWindow) {
 
   ASSERT_TRUE(window_.Create(32, 8));
   EXPECT_NE(Show(c, RectRecord{0, 0, 32, 8}), 0);
-  const std::vector<uint32_t> shown = window_.Read();
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 32; ++x)
-      ASSERT_EQ(shown[y * 32 + x], static_cast<uint32_t>(8 * x) << 16 | (255 - 8 * x) << 8 | 77) << x;
+  ExpectWindow(window_.Read(), 32, 8,
+               [](int x, int) { return static_cast<uint32_t>(8 * x) << 16 | (255 - 8 * x) << 8 | 77; });
   device().destroyCameraBuffer(&c.camera);
 }
 

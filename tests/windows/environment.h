@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace environment {
@@ -33,6 +34,8 @@ struct MethodCase {
   std::vector<std::pair<uint32_t, int32_t>> options;
   int method[4];  // by Environment::Index: WinG / none, then Win32s with WinG / none
 };
+
+inline void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
 
 inline std::vector<MethodCase> MethodCases() {
   return {
