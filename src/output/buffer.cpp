@@ -141,3 +141,22 @@ void FillEightBitColourTable(BITMAPINFO* header) {
   for (int i = 0; i < 256; ++i) quads[i] = RGBQUAD{};
   DriverColoursToQuads(quads);
 }
+
+void WriteBufferHeader(BITMAPINFO* info, const BufferLayout& layout, int height, DWORD compression,
+                       DWORD imageBytes) {
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  h.biSize = kHeaderBytes;
+  h.biWidth = layout.rowWidth;
+  h.biHeight = height;  // bottom-up
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(gWindows.renderDepth);
+  h.biCompression = compression;
+  h.biSizeImage = imageBytes;
+  h.biXPelsPerMeter = 1;
+  h.biYPelsPerMeter = 1;
+  if (gWindows.eightBitRender) {
+    h.biClrUsed = 256;
+    h.biClrImportant = 256;
+    FillEightBitColourTable(info);
+  }
+}

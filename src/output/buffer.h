@@ -52,6 +52,10 @@ void DriverColoursToQuads(RGBQUAD* quads);
 // method's setter, then the base background recomputation.
 typedef UINT(WINAPI* ColourTableSetter)(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 void RefreshColourTable(CameraRecord* camera, ColourTableSetter set);
+// The header of a bottom-up buffer bitmap at the render depth, with the
+// 8-bit colour table when rendering at 8 bits.
+void WriteBufferHeader(BITMAPINFO* info, const BufferLayout& layout, int height, DWORD compression,
+                       DWORD imageBytes);
 // An 8-bit colour table: palette-relative indices 0..255 on a palette device,
 // otherwise the driver's colours with the system entries black.
 void FillEightBitColourTable(BITMAPINFO* header);

@@ -15,21 +15,7 @@ int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   auto* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(imageBytes) + infoBytes));
   if (!block) return AbandonCameraBuffer(camera, b);
   auto* info = reinterpret_cast<BITMAPINFO*>(block);
-  BITMAPINFOHEADER& h = info->bmiHeader;
-  h.biSize = kHeaderBytes;
-  h.biWidth = layout.rowWidth;
-  h.biHeight = height;  // bottom-up
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(gWindows.renderDepth);
-  h.biCompression = BI_RGB;
-  h.biSizeImage = imageBytes;
-  h.biXPelsPerMeter = 1;
-  h.biYPelsPerMeter = 1;
-  if (gWindows.eightBitRender) {
-    h.biClrUsed = 256;
-    h.biClrImportant = 256;
-    FillEightBitColourTable(info);
-  }
+  WriteBufferHeader(info, layout, height, BI_RGB, imageBytes);
   b->bits = block + infoBytes;
   b->bitmapInfo = info;
   FinishCameraBuffer(camera, b, b->bits + (height - 1) * layout.rowBytes, -layout.rowBytes, layout, height);

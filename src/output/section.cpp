@@ -26,20 +26,8 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : depth == 16 ? kMasksBytes : kHeaderBytes;
   auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(infoBytes));
   if (!info) return AbandonCameraBuffer(camera, b, dc);
-  BITMAPINFOHEADER& h = info->bmiHeader;
-  h.biSize = kHeaderBytes;
-  h.biWidth = layout.rowWidth;
-  h.biHeight = height;  // bottom-up
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(depth);
-  h.biCompression = depth == 8 ? BI_RGB : BI_BITFIELDS;
-  h.biXPelsPerMeter = 1;
-  h.biYPelsPerMeter = 1;
-  if (gWindows.eightBitRender) {
-    h.biClrUsed = 256;
-    h.biClrImportant = 256;
-    FillEightBitColourTable(info);
-  } else if (depth == 16) {
+  WriteBufferHeader(info, layout, height, depth == 8 ? BI_RGB : BI_BITFIELDS, 0);
+  if (depth == 16) {
     auto* masks = reinterpret_cast<DWORD*>(info->bmiColors);
     masks[0] = 0xF800;
     masks[1] = 0x07E0;
