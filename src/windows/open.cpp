@@ -159,13 +159,7 @@ bool CaptureSystemPalette() {
 // initial colours are there either way.
 void LoadPaletteArrays() {
   if (!gWindows.paletteDevice || !CaptureSystemPalette()) gPalette = DriverPalette{};
-  uint8_t initial[kInitialColours * 3];
-  BuildInitialPalette(initial);
-  for (int i = 0; i < kInitialColours; ++i) {
-    gPalette.red[kFirstDriverEntry + i] = initial[3 * i];
-    gPalette.green[kFirstDriverEntry + i] = initial[3 * i + 1];
-    gPalette.blue[kFirstDriverEntry + i] = initial[3 * i + 2];
-  }
+  LoadInitialPalette();
 }
 
 struct LogicalPalette {
