@@ -77,7 +77,7 @@ bool SceneBuild(HostSession* session, DemoScene* scene) {
   }
 
   MaterialInit(session, &scene->stars, Solid(kSlotDots, {255, 250, 235}));
-  MaterialInit(session, &scene->trail, Solid(kSlotDotsVertexShade, {255, 170, 40}));
+  MaterialInit(session, &scene->trail, Solid(kSlotDotsVertexShade, {255, 240, 150}));
   MaterialInit(session, &scene->orbit, Solid(kSlotPolyline, {255, 230, 60}));
   // Stars on a dome, from 4 to 60 degrees above the horizon.
   uint32_t seed = 12345;
@@ -132,14 +132,14 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
   const Affine ring = AffineThen(AffineRotateX(0.45f), AffineTranslate(glass->position));
   DrawPolyline(camera, scene->orbitPoints.data(), static_cast<int>(scene->orbitPoints.size()), true, ring,
                &scene->orbit, ShadeFixed(22), SlotSet::A);
-  constexpr int kTrail = 28;
+  constexpr int kTrail = 40;
   Vec3 trail[kTrail];
   int32_t shades[kTrail];
   const float head = static_cast<float>(frame) * 0.09f;
   for (int i = 0; i < kTrail; ++i) {
-    const float a = head - 0.055f * static_cast<float>(i);
+    const float a = head - 0.06f * static_cast<float>(i);
     trail[i] = {1.75f * Cosf(a), 0, 1.75f * Sinf(a)};
-    shades[i] = ShadeFixed(31.0f - static_cast<float>(i));
+    shades[i] = ShadeFixed(31.0f - 0.45f * static_cast<float>(i));
   }
   DrawDots(camera, trail, kTrail, ring, &scene->trail, 0, SlotSet::A, shades);
 }
