@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../entry/alloc.h"
+#include "../raster/checked.h"
 #include "device.h"
 
 namespace {
@@ -73,6 +74,7 @@ void FillRow(uint8_t* start, int length, uint32_t pattern) {
 
 int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
   if (rect->width <= 0 || rect->height <= 0) return 1;
+  if (!RAMP8_CHECK(CheckedFrameRect(__func__, rect->x, rect->y, rect->width, rect->height))) return 1;
   const int b = BytesPerPixel();
   const uint32_t pattern = b == 1 ? (camera->backgroundIndex & 0xFFu) * 0x01010101u
                                   : (camera->backgroundColour & 0xFFFFu) * 0x00010001u;
@@ -85,6 +87,10 @@ int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
 void SLOT CopyBackdropRect(CameraRecord* camera, RectRecord* source, int x, int y) {
   const RasterRecord* backdrop = camera->backdrop;
   if (!backdrop || !backdrop->pixels || source->width <= 0 || source->height <= 0) return;
+  if (!RAMP8_CHECK(CheckedFrameRect(__func__, x, y, source->width, source->height) &&
+                   CheckedRasterRect(__func__, CheckedBuffer::kBackdrop, source->x, source->y, source->width,
+                                     source->height, backdrop->width, backdrop->height)))
+    return;
   const int b = BytesPerPixel();
   uint8_t* dest = gDevice.currentRowTable[y] + x * b;
   const uint8_t* src = backdrop->pixels + source->y * backdrop->stride + source->x * b;
@@ -114,6 +120,7 @@ RasterRecord* SLOT CopyCameraToRaster(CameraRecord* camera, RasterRecord* destin
 // Exactly the rectangle's 32-bit entries; 0 is the farthest depth.
 void SLOT ClearDepthRect(RectRecord* rect) {
   if (!gDevice.depthBuffer || rect->width <= 0 || rect->height <= 0) return;
+  if (!RAMP8_CHECK(CheckedDepthRect(__func__, rect->x, rect->y, rect->width, rect->height))) return;
   uint8_t* row = gDevice.depthBuffer + rect->y * gDevice.depthPitch + rect->x * 4;
   for (int y = 0; y < rect->height; ++y, row += gDevice.depthPitch) FillRow(row, rect->width * 4, 0);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "checked.h"
 #include "raster.h"
 
 enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
@@ -63,7 +64,8 @@ void FastSpan(SpanState* state) {
     if constexpr (kDepth) walk.z += zStep;
     const uint32_t first = static_cast<uint32_t>(walk.leftX) >> 16;
     int count = static_cast<int>((static_cast<uint32_t>(walk.rightX) >> 16) - first);
-    if (count > 0) {
+    if (count > 0 && RAMP8_CHECK(CheckedSpan(__func__, walk.row, walk.depthRow, static_cast<int>(first),
+                                             static_cast<int>(first) + count, kDepth))) {
       uint8_t* out = walk.row + first;
       [[maybe_unused]] uint32_t* depth = nullptr;
       if constexpr (kDepth) depth = reinterpret_cast<uint32_t*>(walk.depthRow) + first;
@@ -133,7 +135,8 @@ void NoiseSpan(SpanState* state) {
     if constexpr (kLight == Lighting::kSmooth) shade += shadeStep;
     if constexpr (kDepth) walk.z += zStep;
     const int first = walk.leftX >> 16;
-    const int end = walk.rightX >> 16;
+    int end = walk.rightX >> 16;
+    if (!RAMP8_CHECK(CheckedSpan(__func__, walk.row, walk.depthRow, first, end, kDepth))) end = first;
     uint32_t noise = ditherRowX[first & 7] ^ (seed & 0xFFu);
     uint32_t w = walk.uv, pixelZ = walk.z;
     int32_t pixelShade = shade;

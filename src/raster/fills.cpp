@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "../device/device.h"
+#include "checked.h"
 #include "setup.h"
 #include "untextured.h"
 #include "untextured_internal.h"
@@ -84,7 +85,7 @@ void FillSpan(SpanState* s) {
     if constexpr (kDepth) z += zStep;
     const int32_t x0 = leftX >> 16;
     const int32_t n = (rightX >> 16) - x0;
-    if (n > 0) {
+    if (n > 0 && RAMP8_CHECK(CheckedSpan(__func__, row, depthRow, x0, x0 + n, kDepth))) {
       if constexpr (!kNoise && !kDepth) {
         FillRun(row + x0, n, colour);
       } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../device/device.h"
+#include "checked.h"
 #include "untextured.h"
 #include "untextured_internal.h"
 
@@ -20,6 +21,7 @@ inline uint32_t* DepthEntry(int32_t x, int32_t y) {
 // A dot draws only when strictly nearer than what is stored.
 template <bool kDepth>
 inline void PutDot(int32_t px, int32_t py, uint32_t z, uint8_t colour) {
+  if (!RAMP8_CHECK(CheckedPixel(__func__, px, py, kDepth))) return;
   if constexpr (kDepth) {
     uint32_t* entry = DepthEntry(px, py);
     if (*entry >= z) return;
@@ -97,12 +99,12 @@ void Segment(const VertexRecord* first, const VertexRecord* second, uint8_t colo
     if constexpr (kDepth) {
       // Unlike a dot, a segment pixel of equal depth is drawn.
       uint32_t* entry = DepthEntry(px, py);
-      if (*entry <= z) {
+      if (RAMP8_CHECK(CheckedPixel(__func__, px, py, true)) && *entry <= z) {
         *entry = z;
         gDevice.currentRowTable[py][px] = colour;
       }
       z += zStep;
-    } else {
+    } else if (RAMP8_CHECK(CheckedPixel(__func__, px, py, false))) {
       gDevice.currentRowTable[py][px] = colour;
     }
     x += xStep;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../device/device.h"
+#include "checked.h"
 #include "raster.h"
 
 // 32-bit two's complement difference, as the rows were stepped on the
@@ -151,6 +152,7 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
     const int lines = leftIsF ? dyG : dyF;
     const int width = upperRight->x - upperLeft->x;
     if (width <= 0 || lines == 0) return;
+    if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx))) return;
     load();
     const Values& vl = leftIsF ? vf : vt;
     const Values& vr = leftIsF ? vt : vg;
@@ -175,6 +177,7 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
   const int32_t rightStep = EdgeSlope(gx - tx, dyG);
   const int32_t slopeDifference = WrapDifference(rightStep, leftStep);
   if (slopeDifference <= 0) return;
+  if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx))) return;
   load();
   s.leftStep = leftStep;
   s.rightStep = rightStep;

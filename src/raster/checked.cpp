@@ -1,0 +1,96 @@
+// The checked build's range checks and their one reporting routine.
+#include "checked.h"
+
+#if defined(RAMP8_CHECKED)
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "../device/device.h"
+
+CheckedState gChecked;
+
+namespace {
+
+const char* const kBufferNames[] = {"row table", "frame", "depth buffer", "backdrop"};
+
+int Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v); }
+
+// Whether p starts one of `rows` rows spaced `pitch` bytes from base; the
+// row number (truncated) goes to *quotient either way, for the report.
+bool RowOf(const uint8_t* p, const uint8_t* base, intptr_t pitch, int rows, int* quotient) {
+  const intptr_t offset = reinterpret_cast<intptr_t>(p) - reinterpret_cast<intptr_t>(base);
+  if (pitch == 0) {
+    *quotient = offset == 0 ? 0 : -1;
+    return offset == 0 && rows > 0;
+  }
+  *quotient = Saturate(offset / pitch);
+  return offset % pitch == 0 && *quotient >= 0 && *quotient < rows;
+}
+
+}  // namespace
+
+void CheckedReset(int skip) { gChecked = CheckedState{.violations = 0, .skip = skip}; }
+
+bool CheckedReport(const char* routine, CheckedBuffer buffer, int row, int first, int end) {
+  if (gChecked.violations++ == 0) {
+    gChecked.routine = routine;
+    gChecked.buffer = buffer;
+    gChecked.row = row;
+    gChecked.first = first;
+    gChecked.end = end;
+  }
+  if (!gChecked.skip) {
+    std::fprintf(stderr, "ramp8 checked build: %s, row %d, columns %d..%d: outside the %s\n", routine, row, first,
+                 end, kBufferNames[static_cast<int>(buffer)]);
+    std::abort();
+  }
+  return false;
+}
+
+bool CheckedRasterRect(const char* routine, CheckedBuffer buffer, int x, int y, int w, int h, int width,
+                       int height) {
+  if (w <= 0 || h <= 0) return true;
+  const int64_t right = static_cast<int64_t>(x) + w, bottom = static_cast<int64_t>(y) + h;
+  const bool columnsInside = x >= 0 && right <= width;
+  if (columnsInside && y >= 0 && bottom <= height) return true;
+  // The first row touched that lies outside: the top one unless only the bottom overhangs.
+  const int row = columnsInside && y >= 0 && y < height ? height : y;
+  return CheckedReport(routine, buffer, row, x, Saturate(right));
+}
+
+bool CheckedFrameRect(const char* routine, int x, int y, int w, int h) {
+  return CheckedRasterRect(routine, CheckedBuffer::kFrame, x, y, w, h, gDevice.cameraWidthFixed >> 16,
+                           gDevice.cameraHeightFixed >> 16);
+}
+
+bool CheckedDepthRect(const char* routine, int x, int y, int w, int h) {
+  const int columns = gDevice.depthBuffer ? gDevice.depthPitch / 4 : 0;
+  return CheckedRasterRect(routine, CheckedBuffer::kDepth, x, y, w, h, columns, gDevice.depthRows);
+}
+
+bool CheckedRowTable(const char* routine, int y, int x) {
+  if (gDevice.currentRowTable && y >= 0 && y < (gDevice.cameraHeightFixed >> 16)) return true;
+  return CheckedReport(routine, CheckedBuffer::kRowTable, y, x, x);
+}
+
+bool CheckedFrameSpan(const char* routine, const uint8_t* row, int first, int end) {
+  if (first >= end) return true;
+  const int height = gDevice.cameraHeightFixed >> 16;
+  uint8_t* const* rows = gDevice.currentRowTable;
+  if (!rows || height <= 0) return CheckedReport(routine, CheckedBuffer::kRowTable, 0, first, end);
+  int y = 0;
+  const bool isRow = RowOf(row, rows[0], gDevice.currentPitch, height, &y) && rows[y] == row;
+  if (isRow && first >= 0 && end <= (gDevice.cameraWidthFixed >> 16)) return true;
+  return CheckedReport(routine, CheckedBuffer::kFrame, y, first, end);
+}
+
+bool CheckedDepthSpan(const char* routine, const uint8_t* depthRow, int first, int end) {
+  if (first >= end) return true;
+  int y = 0;
+  const bool isRow = gDevice.depthBuffer && RowOf(depthRow, gDevice.depthBuffer, gDevice.depthPitch, gDevice.depthRows, &y);
+  if (isRow && first >= 0 && end <= gDevice.depthPitch / 4) return true;
+  return CheckedReport(routine, CheckedBuffer::kDepth, y, first, end);
+}
+
+#endif
