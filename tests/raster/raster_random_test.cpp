@@ -16,6 +16,7 @@
 
 #include "raster/affine.h"
 #include "raster/raster.h"
+#include "checked_guard.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -199,6 +200,7 @@ const uint64_t kRecorded[] = {
 };
 
 TEST(RasterRandom, EverySlotAndHandler) {
+  [[maybe_unused]] const NoRangeViolations inRange;
   std::vector<uint8_t> texels(256 * 256);
   Random textureRandom(99);
   for (uint8_t& t : texels) t = textureRandom.Below(6) == 0 ? 0 : static_cast<uint8_t>(textureRandom.Word());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "checked_guard.h"
 #include "raster/untextured.h"
 #include "untextured_canvas.h"
 
@@ -97,6 +98,7 @@ uint32_t RunSeed(uint32_t seed, bool* guardsIntact) {
 }
 
 TEST(UntexturedRandom, StaysInsideAndHashesAsRecorded) {
+  [[maybe_unused]] const NoRangeViolations inRange;
   if (const char* replay = std::getenv("RAMP8_UNTEXTURED_SEED")) {
     const uint32_t seed = static_cast<uint32_t>(std::strtoul(replay, nullptr, 0));
     bool intact = false;
