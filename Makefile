@@ -12,7 +12,7 @@ linux: deps
 	@cmake --build build/linux -j$(JOBS)
 
 asan: deps
-	@$(CMAKE_CONFIG) -B build/linux-asan -DRAMP8_SANITIZE=ON
+	@$(CMAKE_CONFIG) -B build/linux-asan -DRAMP8_SANITIZE=ON -DRAMP8_CHECKED=ON
 	@cmake --build build/linux-asan -j$(JOBS)
 
 win32: deps
