@@ -9,12 +9,35 @@ void AddFace(Mesh* mesh, const int* indices, int count, Vec3 normal) {
   mesh->corners.insert(mesh->corners.end(), indices, indices + count);
 }
 
+// A grid of divisions x divisions quads spanning corner + a * [0, 1] +
+// b * [0, 1], a x b along the normal, with the texture's rows running
+// against b. Normals are the face normal or, rounded, the direction from
+// the origin.
+void AddPanel(Mesh* mesh, Vec3 corner, Vec3 a, Vec3 b, Vec3 normal, int divisions, float repeat, bool rounded) {
+  const int base = static_cast<int>(mesh->vertices.size());
+  for (int j = 0; j <= divisions; ++j) {
+    for (int i = 0; i <= divisions; ++i) {
+      const float fa = static_cast<float>(i) / static_cast<float>(divisions);
+      const float fb = static_cast<float>(j) / static_cast<float>(divisions);
+      const Vec3 p = corner + a * fa + b * fb;
+      mesh->vertices.push_back({p, rounded ? Normalize(p) : normal, fa * repeat, (1 - fb) * repeat});
+    }
+  }
+  auto at = [base, divisions](int i, int j) { return base + j * (divisions + 1) + i; };
+  for (int j = 0; j < divisions; ++j) {
+    for (int i = 0; i < divisions; ++i) {
+      const int quad[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      AddFace(mesh, quad, 4, normal);
+    }
+  }
+}
+
 }  // namespace
 
-Mesh MeshCube(float size, bool roundedNormals) {
+Mesh MeshCube(float size, bool roundedNormals, int divisions) {
   // Per face: the normal n and two axes a, b with a x b = n, so that the
   // corners -a-b, +a-b, +a+b, -a+b run counter-clockwise seen from outside.
-  // b points up the texture (t decreases along it).
+  // b points up the texture.
   struct Side {
     Vec3 n, a, b;
   };
@@ -23,20 +46,11 @@ Mesh MeshCube(float size, bool roundedNormals) {
       {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
       {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
   };
-  static const float kCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   const float h = size * 0.5f;
   Mesh mesh;
-  for (const Side& side : kSides) {
-    int indices[4];
-    for (int k = 0; k < 4; ++k) {
-      const float ca = kCorner[k][0], cb = kCorner[k][1];
-      const Vec3 p = (side.n + side.a * ca + side.b * cb) * h;
-      const Vec3 normal = roundedNormals ? Normalize(p) : side.n;
-      indices[k] = static_cast<int>(mesh.vertices.size());
-      mesh.vertices.push_back({p, normal, (ca + 1) * 0.5f, (1 - cb) * 0.5f});
-    }
-    AddFace(&mesh, indices, 4, side.n);
-  }
+  for (const Side& side : kSides)
+    AddPanel(&mesh, (side.n - side.a - side.b) * h, side.a * size, side.b * size, side.n, divisions, 1,
+             roundedNormals);
   return mesh;
 }
 
@@ -104,15 +118,9 @@ Mesh MeshGround(float size, int cells, float (*height)(float x, float z), float 
   return mesh;
 }
 
-Mesh MeshQuad(float width, float height, float repeat) {
+Mesh MeshQuad(float width, float height, float repeat, int divisions) {
   Mesh mesh;
-  const float w = width * 0.5f, h = height * 0.5f;
-  const Vec3 n = {0, 0, 1};
-  mesh.vertices = {{{-w, -h, 0}, n, 0, repeat},
-                   {{w, -h, 0}, n, repeat, repeat},
-                   {{w, h, 0}, n, repeat, 0},
-                   {{-w, h, 0}, n, 0, 0}};
-  const int quad[4] = {0, 1, 2, 3};
-  AddFace(&mesh, quad, 4, n);
+  AddPanel(&mesh, {-width * 0.5f, -height * 0.5f, 0}, {width, 0, 0}, {0, height, 0}, {0, 0, 1}, divisions, repeat,
+           false);
   return mesh;
 }

@@ -25,11 +25,12 @@ struct Mesh {
   std::vector<MeshFace> faces;
 };
 
-// A cube of edge `size` around the origin; each face has its own four
-// vertices and the whole texture. Vertex normals are the face normal, or,
-// with roundedNormals, point away from the centre, so that smooth lighting
-// shows a gradient across each face.
-Mesh MeshCube(float size, bool roundedNormals);
+// A cube of edge `size` around the origin; each face has its own vertices
+// and the whole texture, split into divisions x divisions quads (smaller
+// polygons keep affine texturing close to perspective-correct). Vertex
+// normals are the face normal, or, with roundedNormals, point away from the
+// centre, so that smooth lighting shows a gradient across each face.
+Mesh MeshCube(float size, bool roundedNormals, int divisions = 1);
 // A sphere of `radius` with shared vertices and smooth normals; quads
 // between the stacks, triangles at the poles. The texture wraps once around.
 Mesh MeshSphere(float radius, int slices, int stacks);
@@ -38,5 +39,5 @@ Mesh MeshSphere(float radius, int slices, int stacks);
 // once per `repeat` cells.
 Mesh MeshGround(float size, int cells, float (*height)(float x, float z), float repeat);
 // A quad of width x height in the xy plane facing +z, with the texture
-// repeated `repeat` times in each direction.
-Mesh MeshQuad(float width, float height, float repeat);
+// repeated `repeat` times in each direction, split like the cube's faces.
+Mesh MeshQuad(float width, float height, float repeat, int divisions = 1);

@@ -118,9 +118,11 @@ TEST(Mesh, FacesWindAroundTheirOutwardNormals) {
   Named meshes[] = {
       {"cube", MeshCube(2, false), true},
       {"roundedCube", MeshCube(2, true), true},
+      {"splitCube", MeshCube(2, true, 3), true},
       {"sphere", MeshSphere(1.5f, 12, 8), true},
       {"ground", MeshGround(10, 6, [](float x, float z) { return 0.3f * std::sin(x) * std::cos(z); }, 2), false},
       {"quad", MeshQuad(2, 1, 1), false},
+      {"splitQuad", MeshQuad(2, 1, 2, 4), false},
   };
   for (const Named& n : meshes) {
     ASSERT_FALSE(n.mesh.faces.empty()) << n.name;
@@ -138,6 +140,7 @@ TEST(Mesh, FacesWindAroundTheirOutwardNormals) {
     }
   }
   EXPECT_EQ(MeshCube(1, false).faces.size(), 6u);
+  EXPECT_EQ(MeshCube(1, false, 3).faces.size(), 54u);
   EXPECT_EQ(MeshSphere(1, 12, 8).faces.size(), 96u);
   EXPECT_EQ(MeshGround(10, 6, [](float, float) { return 0.0f; }, 2).faces.size(), 36u);
 }

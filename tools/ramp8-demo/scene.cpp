@@ -5,13 +5,9 @@
 
 namespace {
 
-constexpr Vec3 kTarget = {0, 1.1f, -0.6f};
+constexpr Vec3 kTarget = {0, 0.9f, -0.9f};
 
 float GroundHeight(float x, float z) { return 0.25f * Sinf(0.6f * x) * Cosf(0.5f * z); }
-
-struct Spin {
-  float x, y;  // radians per frame
-};
 
 struct ObjectSpec {
   const char* name;
@@ -19,12 +15,14 @@ struct ObjectSpec {
   MaterialSettings material;
   Image (*texture)();
   Vec3 position;
+  float yaw, pitch, yawSpin, pitchSpin;
 };
 
 Image CrateTexture() { return ImageCrate(128, {176, 124, 70}, {110, 72, 38}); }
 Image BrickTexture() { return ImageBricks(128, {170, 64, 42}, {200, 196, 186}); }
-Image MarbleTexture() { return ImageMarble(128, {236, 232, 220}, {70, 84, 120}); }
-Image GlassTexture() { return ImageChecker(256, 8, {150, 220, 255}, {250, 250, 255}); }
+Image MarbleTexture() { return ImageMarble(128, {242, 238, 228}, {104, 114, 148}); }
+Image GrateTexture() { return ImageGrate(128, 4, {150, 156, 170}); }
+Image GlassTexture() { return ImageChecker(256, 8, {140, 205, 250}, {220, 242, 255}); }
 
 MaterialSettings Textured(int slot, uint8_t style, uint8_t opacity = 255) {
   MaterialSettings m;
@@ -42,35 +40,40 @@ MaterialSettings Solid(int slot, Rgb8 colour) {
   return m;
 }
 
-// The spin of each object, by name order of SceneBuild.
-const Spin kSpins[] = {{0, 0}, {0, 0}, {0.011f, 0.027f}, {0.019f, -0.021f}, {0, 0.01f}};
-
-Affine ModelOf(const DemoObject& object, int index, int frame) {
-  const Spin s = kSpins[index];
-  const Affine spin = AffineThen(AffineRotateY(s.y * frame + 0.5f * index), AffineRotateX(s.x * frame + 0.3f * index));
-  return AffineThen(spin, AffineTranslate(object.position));
+Affine ModelOf(const DemoObject& object, int frame) {
+  const float f = static_cast<float>(frame);
+  const Affine turn = AffineThen(AffineRotateY(object.yaw + object.yawSpin * f),
+                                 AffineRotateX(object.pitch + object.pitchSpin * f));
+  return AffineThen(turn, AffineTranslate(object.position));
 }
 
 }  // namespace
 
 bool SceneBuild(HostSession* session, DemoScene* scene) {
-  const uint8_t kLitPerspective = kStyleLit | kStylePerspective;
+  // Affine texturing throughout, on surfaces split finely enough that it
+  // stays close to perspective-correct; the texel layouts follow the style.
   ObjectSpec specs[] = {
       // A smooth-lit untextured ground: vertex shades, dithered between ramp steps.
-      {"ground", MeshGround(80, 40, GroundHeight, 2), Solid(kSlotFillSmooth, {92, 150, 70}), nullptr, {0, 0, 0}},
-      // A marble wall sampled with jitter, perspective-correct and flat-lit.
-      {"wall", MeshQuad(12, 4, 2), Textured(kSlotTextured, kLitPerspective | kStyleJittered), MarbleTexture,
-       {0, 2.0f, -5}},
-      // Textured cubes, flat- and smooth-lit.
-      {"crate", MeshCube(1.8f, false), Textured(kSlotTextured, kLitPerspective), CrateTexture, {-2.7f, 1.2f, -0.9f}},
-      {"bricks", MeshCube(1.8f, true), Textured(kSlotTexturedSmooth, kLitPerspective), BrickTexture,
-       {2.7f, 1.2f, -1.1f}},
+      {"ground", MeshGround(80, 40, GroundHeight, 2), Solid(kSlotFillSmooth, {92, 150, 70}), nullptr, {0, 0, 0},
+       0, 0, 0, 0},
+      // A marble wall sampled with jitter, flat-lit.
+      {"wall", MeshQuad(12, 4, 2, 8), Textured(kSlotTextured, kStyleLit | kStyleJittered), MarbleTexture,
+       {0, 2.0f, -5}, 0, 0, 0, 0},
+      // A grate whose holes are texel 0, which every handler leaves alone.
+      {"grate", MeshQuad(3, 1.6f, 2, 4), Textured(kSlotTextured, kStyleLit), GrateTexture, {-4.3f, 0.95f, -3.0f},
+       0.55f, 0, 0, 0},
+      // Textured cubes, flat- and smooth-lit, turning.
+      {"crate", MeshCube(1.8f, false, 4), Textured(kSlotTextured, kStyleLit), CrateTexture, {-2.6f, 1.2f, -0.9f},
+       0.5f, 0.3f, 0.027f, 0.011f},
+      {"bricks", MeshCube(1.8f, true, 4), Textured(kSlotTexturedSmooth, kStyleLit), BrickTexture,
+       {2.7f, 1.25f, -1.2f}, 1.0f, 0.6f, -0.021f, 0.019f},
       // A screen-door translucent sphere in front of the others.
-      {"glass", MeshSphere(1.1f, 20, 12), Textured(kSlotTexturedScreenDoorSmooth, kLitPerspective, 150), GlassTexture,
-       {0, 1.35f, 1.7f}},
+      {"glass", MeshSphere(1.1f, 24, 14), Textured(kSlotTexturedScreenDoorSmooth, kStyleLit, 150), GlassTexture,
+       {0, 1.35f, 1.7f}, 2.0f, 0, 0.01f, 0},
   };
   for (ObjectSpec& spec : specs) {
-    DemoObject* object = new DemoObject{spec.name, std::move(spec.mesh), {}, spec.position, SlotSet::B};
+    DemoObject* object = new DemoObject{spec.name, std::move(spec.mesh), {}, spec.position, spec.yaw, spec.pitch,
+                                        spec.yawSpin, spec.pitchSpin, SlotSet::B};
     scene->objects.push_back(object);
     MaterialInit(session, &object->material, spec.material);
     if (spec.texture && !MaterialSetTexture(session, &object->material, spec.texture())) return false;
@@ -105,7 +108,7 @@ void SceneRelease(DemoScene* scene) {
 
 void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
   const float swing = 0.38f * Sinf(static_cast<float>(frame) * 0.035f);
-  const Vec3 eye = {kTarget.x + 9.5f * Sinf(swing), 3.4f, kTarget.z + 9.5f * Cosf(swing)};
+  const Vec3 eye = {kTarget.x + 8.6f * Sinf(swing), 2.9f, kTarget.z + 8.6f * Cosf(swing)};
   CameraLookAt(camera, eye, kTarget, {0, 1, 0});
 
   // Stars first, through set A: whatever the scene puts in front covers them.
@@ -123,7 +126,7 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
   order.push_back(n - 1);
   for (int i : order) {
     DemoObject* object = scene->objects[i];
-    DrawMesh(camera, object->mesh, ModelOf(*object, i, frame), &object->material, scene->lighting, object->set);
+    DrawMesh(camera, object->mesh, ModelOf(*object, frame), &object->material, scene->lighting, object->set);
   }
 
   // Overlays through set A, never depth-tested: the glass sphere's orbit and

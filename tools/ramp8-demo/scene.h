@@ -10,6 +10,8 @@ struct DemoObject {
   Mesh mesh;
   HostMaterial material;
   Vec3 position;
+  float yaw, pitch;          // radians about y, then x
+  float yawSpin, pitchSpin;  // radians per frame
   SlotSet set;
 };
 
