@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device_fixture.h"
-#include "raster/checked.h"
+#include "raster/checked_record.h"
 
 namespace {
 
@@ -67,11 +67,7 @@ TEST_F(CheckedTest, RectanglesOutsideAreReportedAndSkipped) {
         break;
     }
     EXPECT_EQ(gChecked.violations, 1);
-    EXPECT_STREQ(gChecked.routine, c.routine);
-    EXPECT_EQ(gChecked.buffer, c.buffer);
-    EXPECT_EQ(gChecked.row, c.row);
-    EXPECT_EQ(gChecked.first, c.first);
-    EXPECT_EQ(gChecked.end, c.end);
+    ExpectFirstViolation(c.routine, c.buffer, c.row, c.first, c.end);
     EXPECT_TRUE(std::all_of(t.memory.begin(), t.memory.end(), [](uint8_t b) { return b == kSentinel; }));
     EXPECT_TRUE(std::all_of(depth, depth + kWidth * (kHeight - 1), [](uint32_t d) { return d == 0xFFFFFFFFu; }));
     CheckedReset(0);

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "raster/checked.h"
+#include "checked_record.h"
 #include "raster/raster.h"
 #include "textured_canvas.h"
 
@@ -109,12 +109,7 @@ TEST(Checked, OutsideTheCameraIsReportedAndSkipped) {
     if (c.shortDepth) gDevice.depthRows = kShortDepthRows;
     Primitive p(c);
     p.Draw(c);
-    ASSERT_GE(gChecked.violations, 1);
-    EXPECT_STREQ(gChecked.routine, c.routine);
-    EXPECT_EQ(gChecked.buffer, c.buffer);
-    EXPECT_EQ(gChecked.row, c.row);
-    EXPECT_EQ(gChecked.first, c.first);
-    EXPECT_EQ(gChecked.end, c.end);
+    ExpectFirstViolation(c.routine, c.buffer, c.row, c.first, c.end);
     EXPECT_TRUE(canvas.GuardsIntact());
     if (c.drawn.x >= 0) {
       EXPECT_NE(canvas.Pixel(c.drawn.x, c.drawn.y), kFrameFill);

@@ -16,7 +16,7 @@
 
 #include "raster/affine.h"
 #include "raster/raster.h"
-#include "checked_guard.h"
+#include "checked_record.h"
 #include "textured_canvas.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "checked_guard.h"
+#include "checked_record.h"
 #include "raster/untextured.h"
 #include "untextured_canvas.h"
 
