@@ -53,7 +53,7 @@ TexelLayout TexelLayoutFor(int slot, uint8_t style, int handlerMask);
 
 struct MaterialSettings {
   int slot = kSlotTextured;
-  uint8_t style = kStyleLit | kStylePerspective;
+  uint8_t style = kStyleLit;
   uint8_t opacity = 255;       // screen-door slots
   Rgb8 colour = {255, 255, 255};  // ramp colour of the untextured slots
   int handlerMask = 7;
