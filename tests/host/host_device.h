@@ -18,7 +18,10 @@ struct OpenedDevice {
 
   bool Open(const OpenSettings& settings = {}) {
     if (!LoadDriver(DriverPathBesideProgram().c_str(), &driver)) return false;
-    return SessionBootstrap(&session, driver, "MSWindows") && SessionOpen(&session, settings);
+    // The whole calling order: entry, bootstrap, probe (8 bits asked for, so
+    // it must answer yes), open.
+    return SessionBootstrap(&session, driver, "MSWindows") && SessionProbe(&session, settings) &&
+           SessionOpen(&session, settings);
   }
   ~OpenedDevice() {
     SessionClose(&session);
