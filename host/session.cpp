@@ -49,15 +49,15 @@ int SessionOutputMethod(HostSession* session) {
   int32_t dib = 0, wing = 0;
   SessionQuery(session, 1000, &dib);
   SessionQuery(session, 1002, &wing);
-  if (dib) return kOutputDibBlit;
-  if (wing) return kOutputWinG;
-  return kOutputDibSection;
+  if (dib) return kHostOutputDibBlit;
+  if (wing) return kHostOutputWinG;
+  return kHostOutputDibSection;
 }
 
 const char* OutputMethodName(int method) {
   switch (method) {
-    case kOutputDibBlit: return "dib";
-    case kOutputWinG: return "wing";
+    case kHostOutputDibBlit: return "dib";
+    case kHostOutputWinG: return "wing";
     default: return "section";
   }
 }

@@ -20,12 +20,12 @@ constexpr uint32_t kOptionPreferWinG = 1001;
 constexpr uint32_t kOptionSkipDepthProbe = 1002;
 constexpr uint32_t kOptionWinGOrientation = 1003;
 constexpr uint32_t kOptionRequestDepth = 1004;  // 8 or 16
-constexpr uint32_t kOptionAccepted = 0x80000000u;  // set by the driver on accepted options
+constexpr uint32_t kHostOptionAccepted = 0x80000000u;  // set by the driver on accepted options
 
 // Output methods, as the driver numbers them.
-constexpr int kOutputDibBlit = 1;
-constexpr int kOutputDibSection = 2;
-constexpr int kOutputWinG = 3;
+constexpr int kHostOutputDibBlit = 1;
+constexpr int kHostOutputDibSection = 2;
+constexpr int kHostOutputWinG = 3;
 
 struct OpenSettings {
   int requestDepth = 8;  // 8 makes a true-colour display render at 8 bits; 0 leaves it to the display

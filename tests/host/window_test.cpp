@@ -62,7 +62,7 @@ TEST(HostWindow, EveryOutputMethodShowsTheSameFrame) {
   dib.forceDibBlit = true;
   wing.preferWinG = true;
   const MethodCase cases[] = {
-      {"section", {}, kOutputDibSection}, {"dib", dib, kOutputDibBlit}, {"wing", wing, kOutputWinG}};
+      {"section", {}, kHostOutputDibSection}, {"dib", dib, kHostOutputDibBlit}, {"wing", wing, kHostOutputWinG}};
   std::vector<uint8_t> first;
   for (const MethodCase& c : cases) {
     bool ok;

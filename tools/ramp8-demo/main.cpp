@@ -80,8 +80,8 @@ bool SavePng(HostWindow* window, const std::string& path) {
 
 const char* MethodText(int method) {
   switch (method) {
-    case kOutputDibBlit: return "dib (DIB blit with SetDIBitsToDevice)";
-    case kOutputWinG: return "wing (WinG bitmap with WinGBitBlt)";
+    case kHostOutputDibBlit: return "dib (DIB blit with SetDIBitsToDevice)";
+    case kHostOutputWinG: return "wing (WinG bitmap with WinGBitBlt)";
     default: return "section (DIB section with BitBlt)";
   }
 }

@@ -9,7 +9,7 @@ constexpr Vec3 kTarget = {0, 0.9f, -0.9f};
 
 float GroundHeight(float x, float z) { return 0.25f * Sinf(0.6f * x) * Cosf(0.5f * z); }
 
-struct ObjectSpec {
+struct ObjectPlan {
   const char* name;
   Mesh mesh;
   MaterialSettings material;
@@ -52,7 +52,7 @@ Affine ModelOf(const DemoObject& object, int frame) {
 bool SceneBuild(HostSession* session, DemoScene* scene) {
   // Affine texturing throughout, on surfaces split finely enough that it
   // stays close to perspective-correct; the texel layouts follow the style.
-  ObjectSpec specs[] = {
+  ObjectPlan plans[] = {
       // A smooth-lit untextured ground: vertex shades, dithered between ramp steps.
       {"ground", MeshGround(80, 40, GroundHeight, 2), Solid(kSlotFillSmooth, {92, 150, 70}), nullptr, {0, 0, 0},
        0, 0, 0, 0},
@@ -71,12 +71,12 @@ bool SceneBuild(HostSession* session, DemoScene* scene) {
       {"glass", MeshSphere(1.1f, 24, 14), Textured(kSlotTexturedScreenDoorSmooth, kStyleLit, 150), GlassTexture,
        {0, 1.35f, 1.7f}, 2.0f, 0, 0.01f, 0},
   };
-  for (ObjectSpec& spec : specs) {
-    DemoObject* object = new DemoObject{spec.name, std::move(spec.mesh), {}, spec.position, spec.yaw, spec.pitch,
-                                        spec.yawSpin, spec.pitchSpin, SlotSet::B};
+  for (ObjectPlan& plan : plans) {
+    DemoObject* object = new DemoObject{plan.name, std::move(plan.mesh), {}, plan.position, plan.yaw, plan.pitch,
+                                        plan.yawSpin, plan.pitchSpin, SlotSet::B};
     scene->objects.push_back(object);
-    MaterialInit(session, &object->material, spec.material);
-    if (spec.texture && !MaterialSetTexture(session, &object->material, spec.texture())) return false;
+    MaterialInit(session, &object->material, plan.material);
+    if (plan.texture && !MaterialSetTexture(session, &object->material, plan.texture())) return false;
   }
 
   MaterialInit(session, &scene->stars, Solid(kSlotDots, {255, 250, 235}));
