@@ -11,11 +11,12 @@ struct OutputSlots {
   RefreshBackgroundSlot refresh;
 };
 
-// Indexed by OutputMethod - 1: DIB blit, DIB section, WinG.
+// Indexed by OutputMethod - 1: DIB blit, DIB section, WinG. A WinG bitmap is
+// released exactly as a DIB section is.
 constexpr OutputSlots kMethods[3] = {
     {DibCreateCameraBuffer, DibDestroyCameraBuffer, DibShowCamera, DibRefreshBackground},
     {SectionCreateCameraBuffer, SectionDestroyCameraBuffer, SectionShowCamera, SectionRefreshBackground},
-    {WinGCreateCameraBuffer, WinGDestroyCameraBuffer, WinGShowCamera, WinGRefreshBackground},
+    {WinGCreateCameraBuffer, SectionDestroyCameraBuffer, WinGShowCamera, WinGRefreshBackground},
 };
 
 static_assert(kOutputDibBlit == 1 && kOutputDibSection == 2 && kOutputWinG == 3);

@@ -43,6 +43,5 @@ int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window);
 void SLOT DibRefreshBackground(CameraRecord* camera);
 
 int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height);
-void SLOT WinGDestroyCameraBuffer(CameraRecord* camera);
 int SLOT WinGShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window);
 void SLOT WinGRefreshBackground(CameraRecord* camera);

@@ -50,12 +50,6 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   return 1;
 }
 
-void SLOT WinGDestroyCameraBuffer(CameraRecord* camera) {
-  OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b) ReleaseBitmapAndDC(b);
-  EndCameraBuffer(camera, b);
-}
-
 int SLOT WinGShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   if (rect->width <= 0 || rect->height <= 0) return 0;
   HDC dc = static_cast<HDC>(window);
