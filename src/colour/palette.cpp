@@ -86,7 +86,7 @@ void RebuildTables8() {
   float position[kShadeRows];
   for (int s = 0; s < kShadeRows; ++s) position[s] = ShadePosition(s);
   for (int p = 0; p < 256; ++p) {
-    const uint8_t linear[3] = {GammaTable[gPalette.red[p]], GammaTable[gPalette.green[p]], GammaTable[gPalette.blue[p]]};
+    const uint8_t* linear = gColour.linear[p];  // taken by the reset above
     for (int s = 0; s < kShadeRows; ++s) {
       int lit[3];
       LitColour(linear, position[s], gColour.rampKnee, base, lit);
