@@ -12,7 +12,7 @@
 
 #include "colour/colour.h"
 #include "device/device.h"
-#include "raster/affine.h"
+#include "raster/handlers.h"
 #include "raster/raster.h"
 
 namespace {
@@ -275,7 +275,8 @@ void FlatFillAgainstMemset(benchmark::State& state) {
 BENCHMARK(FlatFillAgainstMemset)->MinTime(0.5);
 
 int RegisterHandlers() {
-  for (const NamedHandler& h : kAffineHandlers) {
+  for (const HandlerInfo& h : kTriangleHandlers) {
+    if (h.features.perspective) continue;
     benchmark::RegisterBenchmark((std::string("FullScreen/") + h.name).c_str(), HandlerThroughput, h.handler,
                                  FullScreen);
     benchmark::RegisterBenchmark((std::string("Triangles50/") + h.name).c_str(), HandlerThroughput, h.handler,

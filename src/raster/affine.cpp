@@ -105,7 +105,7 @@ constexpr Lighting kSmooth = Lighting::kSmooth;
 
 // Handler = DrawTextured<{lighting, jitter, screen door, depth}>.
 #define RAMP8_DEFINE_AFFINE(name, lighting, jitter, screenDoor, depth) \
-  RAMP8_AFFINE_HANDLER(name) { DrawTextured<AffineKind{lighting, jitter, screenDoor, depth}>(polygon, a, b, c); }
+  RAMP8_TRIANGLE_HANDLER(name) { DrawTextured<AffineKind{lighting, jitter, screenDoor, depth}>(polygon, a, b, c); }
 
 RAMP8_DEFINE_AFFINE(AffineUnlit, kUnlit, false, false, false)
 RAMP8_DEFINE_AFFINE(AffineFlat, kFlat, false, false, false)
@@ -123,22 +123,3 @@ RAMP8_DEFINE_AFFINE(AffineSmooth, kSmooth, false, false, false)
 RAMP8_DEFINE_AFFINE(AffineSmoothDepth, kSmooth, false, false, true)
 RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoor, kSmooth, false, true, false)
 RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoorDepth, kSmooth, false, true, true)
-
-const NamedHandler kAffineHandlers[16] = {
-    {"AffineUnlit", AffineUnlit},
-    {"AffineFlat", AffineFlat},
-    {"AffineUnlitDepth", AffineUnlitDepth},
-    {"AffineFlatDepth", AffineFlatDepth},
-    {"AffineJitterUnlit", AffineJitterUnlit},
-    {"AffineJitterFlat", AffineJitterFlat},
-    {"AffineJitterUnlitDepth", AffineJitterUnlitDepth},
-    {"AffineJitterFlatDepth", AffineJitterFlatDepth},
-    {"AffineUnlitScreenDoor", AffineUnlitScreenDoor},
-    {"AffineFlatScreenDoor", AffineFlatScreenDoor},
-    {"AffineUnlitScreenDoorDepth", AffineUnlitScreenDoorDepth},
-    {"AffineFlatScreenDoorDepth", AffineFlatScreenDoorDepth},
-    {"AffineSmooth", AffineSmooth},
-    {"AffineSmoothDepth", AffineSmoothDepth},
-    {"AffineSmoothScreenDoor", AffineSmoothScreenDoor},
-    {"AffineSmoothScreenDoorDepth", AffineSmoothScreenDoorDepth},
-};

@@ -9,29 +9,22 @@
 
 #include "../entry/records.h"
 
-#define RAMP8_AFFINE_HANDLER(name) \
+#define RAMP8_TRIANGLE_HANDLER(name) \
   void SLOT name(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, VertexRecord* c)
 
-RAMP8_AFFINE_HANDLER(AffineUnlit);
-RAMP8_AFFINE_HANDLER(AffineFlat);
-RAMP8_AFFINE_HANDLER(AffineUnlitDepth);
-RAMP8_AFFINE_HANDLER(AffineFlatDepth);
-RAMP8_AFFINE_HANDLER(AffineJitterUnlit);
-RAMP8_AFFINE_HANDLER(AffineJitterFlat);
-RAMP8_AFFINE_HANDLER(AffineJitterUnlitDepth);
-RAMP8_AFFINE_HANDLER(AffineJitterFlatDepth);
-RAMP8_AFFINE_HANDLER(AffineUnlitScreenDoor);
-RAMP8_AFFINE_HANDLER(AffineFlatScreenDoor);
-RAMP8_AFFINE_HANDLER(AffineUnlitScreenDoorDepth);
-RAMP8_AFFINE_HANDLER(AffineFlatScreenDoorDepth);
-RAMP8_AFFINE_HANDLER(AffineSmooth);
-RAMP8_AFFINE_HANDLER(AffineSmoothDepth);
-RAMP8_AFFINE_HANDLER(AffineSmoothScreenDoor);
-RAMP8_AFFINE_HANDLER(AffineSmoothScreenDoorDepth);
-
-// The handlers with their names, in the order above (for tests and tools).
-struct NamedHandler {
-  const char* name;
-  TriangleHandler handler;
-};
-extern const NamedHandler kAffineHandlers[16];
+RAMP8_TRIANGLE_HANDLER(AffineUnlit);
+RAMP8_TRIANGLE_HANDLER(AffineFlat);
+RAMP8_TRIANGLE_HANDLER(AffineUnlitDepth);
+RAMP8_TRIANGLE_HANDLER(AffineFlatDepth);
+RAMP8_TRIANGLE_HANDLER(AffineJitterUnlit);
+RAMP8_TRIANGLE_HANDLER(AffineJitterFlat);
+RAMP8_TRIANGLE_HANDLER(AffineJitterUnlitDepth);
+RAMP8_TRIANGLE_HANDLER(AffineJitterFlatDepth);
+RAMP8_TRIANGLE_HANDLER(AffineUnlitScreenDoor);
+RAMP8_TRIANGLE_HANDLER(AffineFlatScreenDoor);
+RAMP8_TRIANGLE_HANDLER(AffineUnlitScreenDoorDepth);
+RAMP8_TRIANGLE_HANDLER(AffineFlatScreenDoorDepth);
+RAMP8_TRIANGLE_HANDLER(AffineSmooth);
+RAMP8_TRIANGLE_HANDLER(AffineSmoothDepth);
+RAMP8_TRIANGLE_HANDLER(AffineSmoothScreenDoor);
+RAMP8_TRIANGLE_HANDLER(AffineSmoothScreenDoorDepth);

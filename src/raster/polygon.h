@@ -1,6 +1,8 @@
 // The textured polygon slots and the handler table they pick from.
 #pragma once
 
+#include <array>
+
 #include "../entry/records.h"
 
 int SLOT PolygonFlat(PolygonRecord* polygon, int reverse);                 // 144, group 0
@@ -12,4 +14,6 @@ int SLOT PolygonScreenDoorDepth(PolygonRecord* polygon, int reverse);      // gr
 int SLOT PolygonSmoothScreenDoor(PolygonRecord* polygon, int reverse);     // 156, group 48
 int SLOT PolygonSmoothScreenDoorDepth(PolygonRecord* polygon, int reverse);// group 56
 
-extern const TriangleHandler HandlerTable[64];
+// Entry group base + (material styleFlags AND handlerMask), computed from
+// the selection rules (handlers.h).
+extern const std::array<TriangleHandler, 64> HandlerTable;

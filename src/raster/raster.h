@@ -6,6 +6,8 @@
 
 #include "../entry/records.h"
 
+struct SpanFamily;
+
 // One driver-wide record; one triangle at a time.
 struct SpanState {
   int32_t leftX;        // 16.16; a row starts at leftX >> 16
@@ -27,6 +29,13 @@ struct SpanState {
   uint32_t uvDx;
   int32_t shade, shadeStep, shadeDx;
   int32_t z, zStep, zDx;  // 16.16
+  // Perspective edges. The weight is 16.16 and proportional to 1/z; UW and
+  // VW are u and v, shifted right by UVShift, times the weight's integer
+  // part; U and V are the end coordinates the row loop recovers from them.
+  int32_t spanDirection;  // 0: spans run left to right, 1: right to left
+  int32_t leftW, leftWStep, leftUW, leftUWStep, leftVW, leftVWStep, leftUVShift, leftU, leftV;
+  int32_t rightW, rightWStep, rightUW, rightUWStep, rightVW, rightVWStep, rightUVShift, rightU, rightV;
+  const SpanFamily* familyTable;  // of the running family driver
   // Copies kept for the fills (loaded by beginCamera).
   const uint32_t* ditherRowX;
   const uint32_t* ditherRowX2;

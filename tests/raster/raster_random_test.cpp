@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "raster/affine.h"
+#include "raster/handlers.h"
 #include "raster/raster.h"
 #include "checked_record.h"
 #include "textured_canvas.h"
@@ -85,6 +85,8 @@ void RandomPolygon(Random& r, Polygon& p, int vertices, bool print) {
       v.screenY = Coordinate(r, kHeight);
     }
     v.screenZ = static_cast<int32_t>(r.Word());
+    // 1 to 5 for the perspective handlers, from bits already drawn.
+    v.cameraZ = 1.0f + static_cast<float>((static_cast<uint32_t>(v.screenZ) >> 20) & 0x3FF) / 256.0f;
     v.u = static_cast<int32_t>(r.Word());
     v.v = static_cast<int32_t>(r.Word());
     v.shade = static_cast<int32_t>(r.Word() % 0x200000);
@@ -147,7 +149,7 @@ std::vector<Group> Groups() {
       groups.push_back({std::string(set ? "B" : "A") + std::to_string(offset) + " " + kSlotNames[i], Kind::kSlot,
                         set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3});
     }
-  for (const NamedHandler& h : kAffineHandlers) groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3});
+  for (const HandlerInfo& h : kTriangleHandlers) groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3});
   return groups;
 }
 

@@ -15,6 +15,7 @@
 #include "colour/colour.h"
 #include "device/device.h"
 #include "entry/records.h"
+#include "raster/perspective/tables.h"
 #include "raster/raster.h"
 
 namespace textured_test {
@@ -107,6 +108,8 @@ struct Canvas {
     gSpan.fillPitch = pitch;
     gColour.shadeTable = ShadeTable();
     gColour.rampMap = rampMap.get();
+    // The perspective spans' tables, built once for the process as open would.
+    if (!gSpanTables.exp2Table) EXPECT_EQ(BuildSpanTables(), 1);
   }
 
   uint8_t& Pixel(int x, int y) { return rows[y][x]; }
@@ -159,8 +162,9 @@ struct Polygon {
   Polygon(const Polygon&) = delete;
   Polygon& operator=(const Polygon&) = delete;
 
-  // Whole-pixel vertices; u, v, z and shade default to 0.
+  // Whole-pixel vertices; u, v, z and shade default to 0, cameraZ to 1.
   Polygon(std::initializer_list<std::pair<int, int>> points, const uint8_t* texels = nullptr) {
+    for (VertexRecord& v : vertices) v.cameraZ = 1.0f;
     PolygonRecord* p = record();
     p->material = &material;
     material.texture = &texture;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "raster/affine.h"
+#include "raster/handlers.h"
 #include "raster/polygon.h"
 #include "textured_canvas.h"
 
@@ -287,41 +288,38 @@ TEST(AffineHandlers, DepthTieRulesAndCrossFamilyOcclusion) {
   }
 }
 
-// HandlerTable ids, one row per group base, columns style 0..7.
-constexpr int kTableIds[8][8] = {
-    {1, 2, 9, 10, 5, 6, 13, 14},     {3, 4, 11, 12, 7, 8, 15, 16},    {19, 20, 23, 24, 19, 20, 23, 24},
-    {21, 22, 25, 26, 21, 22, 25, 26}, {1, 17, 9, 27, 5, 17, 13, 27},   {3, 18, 11, 28, 7, 18, 15, 28},
-    {19, 29, 23, 31, 19, 29, 23, 31}, {21, 30, 25, 32, 21, 30, 25, 32},
-};
-
-// Handler of an id; a perspective id maps to its affine twin (same
-// lighting, translucency and depth) until the perspective handlers exist.
-TriangleHandler ById(int id) {
-  switch (id) {
-    case 1: case 9: return AffineUnlit;
-    case 2: case 10: return AffineFlat;
-    case 3: case 11: return AffineUnlitDepth;
-    case 4: case 12: return AffineFlatDepth;
-    case 5: case 13: return AffineJitterUnlit;
-    case 6: case 14: return AffineJitterFlat;
-    case 7: case 15: return AffineJitterUnlitDepth;
-    case 8: case 16: return AffineJitterFlatDepth;
-    case 17: case 27: return AffineSmooth;
-    case 18: case 28: return AffineSmoothDepth;
-    case 19: case 23: return AffineUnlitScreenDoor;
-    case 20: case 24: return AffineFlatScreenDoor;
-    case 21: case 25: return AffineUnlitScreenDoorDepth;
-    case 22: case 26: return AffineFlatScreenDoorDepth;
-    case 29: case 31: return AffineSmoothScreenDoor;
-    case 30: case 32: return AffineSmoothScreenDoorDepth;
-  }
-  return nullptr;
+const HandlerInfo& InfoOf(TriangleHandler h) {
+  for (const HandlerInfo& info : kTriangleHandlers)
+    if (info.handler == h) return info;
+  ADD_FAILURE() << "not a named handler";
+  return kTriangleHandlers[0];
 }
 
-TEST(HandlerTable, EveryEntry) {
-  for (int group = 0; group < 8; ++group)
-    for (int style = 0; style < 8; ++style)
-      EXPECT_EQ(HandlerTable[group * 8 + style], ById(kTableIds[group][style])) << group * 8 << " + " << style;
+// Every entry follows the selection rules: group bit 0 (base 8, 24, 40, 56)
+// tests depth, bit 1 (16, 24, 48, 56) is screen door, bit 2 (32 and up)
+// lights smoothly; style bit 0 lights, bit 1 asks for perspective, bit 2
+// for jitter, which the screen-door groups and smooth-lit handlers ignore.
+TEST(HandlerTable, EveryEntryFollowsTheRules) {
+  std::set<TriangleHandler> used;
+  for (int base = 0; base < 64; base += 8)
+    for (int style = 0; style < 8; ++style) {
+      const TriangleHandler h = HandlerTable[base + style];
+      const HandlerFeatures& f = InfoOf(h).features;
+      const std::string at = std::to_string(base) + " + " + std::to_string(style) + " " + InfoOf(h).name;
+      const bool lit = style & 1, screenDoor = base == 16 || base == 24 || base == 48 || base == 56;
+      EXPECT_EQ(f.depth, base % 16 == 8) << at;
+      EXPECT_EQ(f.screenDoor, screenDoor) << at;
+      EXPECT_EQ(f.perspective, (style & 2) != 0) << at;
+      EXPECT_EQ(f.lighting, !lit ? Lighting::kUnlit : base >= 32 ? Lighting::kSmooth : Lighting::kFlat) << at;
+      EXPECT_EQ(f.jitter, (style & 4) && !screenDoor && !(lit && base >= 32)) << at;
+      used.insert(h);
+    }
+  EXPECT_EQ(used.size(), 32u);  // every handler has an entry
+  // Coincidences named by the rules.
+  EXPECT_EQ(HandlerTable[16 + 4], HandlerTable[16 + 0]);  // slot 152: style 4 as style 0
+  EXPECT_EQ(HandlerTable[32 + 5], HandlerTable[32 + 1]);  // slot 148: style 5 as style 1
+  EXPECT_EQ(HandlerTable[32 + 4], HandlerTable[0 + 4]);   // unlit smooth-group entries are the flat group's
+  EXPECT_EQ(HandlerTable[0 + (3 & 5)], AffineFlat);       // a parallel camera masks the perspective bit
 }
 
 TEST(PolygonSlots, SelectByGroupStyleAndMask) {
@@ -341,7 +339,10 @@ TEST(PolygonSlots, SelectByGroupStyleAndMask) {
       {PolygonSmooth, 4, 5, AffineJitterUnlit},
       {PolygonSmoothDepth, 1, 7, AffineSmoothDepth},
       {PolygonSmoothScreenDoor, 0, 7, AffineUnlitScreenDoor},
-      {PolygonSmoothScreenDoorDepth, 7, 7, AffineSmoothScreenDoorDepth},
+      {PolygonSmoothScreenDoorDepth, 7, 5, AffineSmoothScreenDoorDepth},
+      {PolygonSmoothScreenDoorDepth, 7, 7, PerspectiveSmoothScreenDoorDepth},
+      {PolygonFlat, 6, 7, PerspectiveJitterUnlit},
+      {PolygonScreenDoor, 7, 7, PerspectiveFlatScreenDoor},
   };
   Texture texture;
   for (size_t i = 0; i < texture.texels.size(); ++i) texture.texels[i] = static_cast<uint8_t>(i * 7 % 13);

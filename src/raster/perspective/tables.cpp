@@ -20,7 +20,11 @@ int BuildSpanTables() {
   uint8_t* log2 = gSpanTables.log2Lookup + kLog2Entries;
   for (int m = 0; m < kLog2Entries; ++m)
     log2[m] = static_cast<uint8_t>(128.0 * (std::log2((256 + m) / 256.0) + std::log2((257 + m) / 256.0)));
-  for (int i = 0; i < kLog2Entries; ++i) gSpanTables.log2Lookup[i] = 0;
+  for (int i = 0; i < kLog2Entries; ++i) {
+    gSpanTables.log2Lookup[i] = 0;
+    gSpanTables.stepIndex[i] = 0;
+    gSpanTables.stepIndex[kLog2Entries + i] = static_cast<uint16_t>(kLog2Entries + log2[i]);
+  }
 
   if (!gSpanTables.exp2Block) {
     gSpanTables.exp2Block = static_cast<int32_t*>(DriverAllocZero(kExp2BlockBytes));

@@ -1,0 +1,388 @@
+// Perspective span families: one span template and one row-loop template.
+//
+// A family is a SpanFamily table of ten span routines and a driver that walks
+// the rows of one trapezoid. Entries 0..7 are the perspective variants,
+// index d + 2 sv + 4 su (d: drawing direction, 1 = right to left; sv, su: v,
+// u decrease from the start end to the far end), so the pixel loop carries
+// unsigned step magnitudes and no sign test; entries 8 and 9 are the affine
+// routines for direction 0 and 1.
+//
+// Knobs the templates read (FamilyRules):
+//   lighting    unlit: the texel; flat: shadeRow[texel]; smooth: ShadeTable at
+//               the row of shade + noise byte (signed, clamped to 0..31)
+//   depth       test and store the depth entry
+//   jitter      move each sample by the noise byte (under half a texel)
+//   noise       per-row seed and per-pixel noise (the noise row loop)
+//   screenDoor  the screen-door rows: opacity test on the noise byte, 256 x 256
+//               texels at 256 units, a span choice by the weights' bits
+//               22..31, affine spans sampling their start, renormalisation
+//               only while the denominator is above 0, signed row divisions
+//               with whole quotients, strict 32-bit depth
+//   x2          which right-to-left spans seed their noise from ditherRowX2
+//
+// Numbers. Weights are 16.16 and proportional to 1/z. A coordinate has its
+// texel index in bits 9..15 (128 x 128 families) or 8..15 (screen door) and
+// wraps every 65536 units; the accumulators vAcc and uAcc hold coordinate <<
+// 16, so the wrap is free. The perspective step from pixel j to j + 1 is F /
+// G(j), G(j) = D(j) D(j + 1), D(j) = Ws n - dW j: G is a quadratic in j that
+// `denom` follows by two differences, kept normalised (bit 31 set) by at most
+// one doubling per pixel, each doubling moving the step bases one octave (256
+// entries) down Exp2Table. A step is an Exp2Table read at the log index of
+// denom, 2^16 F / G to the tables' precision (about 0.3 %).
+//
+// Depth. The 128 x 128 families keep the 16-bit rule on the entry's upper
+// half: a pixel passes when (entry >> 16) <= (z >> 16), ties included, and
+// stores the whole z. The screen-door families compare whole entries: entry
+// < z passes. Texel 0 writes neither colour nor depth; depth, noise and shade
+// advance on every pixel all the same.
+#pragma once
+
+#include <cstdint>
+
+#include "../affine_spans.h"
+#include "../checked.h"
+#include "../raster.h"
+#include "tables.h"
+
+// Which right-to-left spans take their noise from ditherRowX2.
+enum class NoiseRowX2 : uint8_t { kNever, kPerspective, kAlways };
+
+struct FamilyRules {
+  Lighting lighting;
+  bool depth;
+  bool jitter;
+  bool noise;
+  bool screenDoor;
+  NoiseRowX2 x2;
+};
+
+// One span's values, handed from the row loop to a span routine.
+struct SpanRun {
+  // Constant over a trapezoid.
+  const uint8_t* texels;
+  const uint8_t* shadeRow;  // flat-lit: the polygon's row; smooth-lit: ShadeTable
+  const uint32_t* ditherRowX;
+  const uint32_t* ditherRowX2;
+  uint32_t opacityThreshold;
+  uint32_t zDx;
+  int32_t shadeDx;
+  // Set for every span.
+  uint8_t* pixel;       // the first pixel drawn (at the start end)
+  uint32_t* depth;      // its depth entry
+  int32_t spanLength;   // n >= 1
+  uint32_t vAcc, uAcc;  // start coordinates << 16
+  uint32_t vDx, uDx;    // affine: per-pixel steps of vAcc and uAcc
+  uint32_t denom, denomStep, denomStep2;
+  int32_t vStepBase, uStepBase;  // Exp2Table indices the step reads are based at
+  int32_t index;                 // first log index
+  uint32_t spanZ;                // depth of the first pixel
+  int32_t spanShade;             // 8.8 shade of the first pixel
+  uint32_t noiseSeed;            // the row's seed
+  int32_t noiseColumn;           // column whose dither entry starts the span's noise
+};
+
+typedef void (*SpanRoutine)(SpanRun& run);
+
+struct SpanFamily {
+  SpanRoutine routines[10];
+};
+
+// Exp2Table read base for index t: reads at t + 0..511 stay in the block.
+// Above 7680 every entry read is 0 whichever base is used; below -8192 (out
+// of contract) the reads are those of base -8192.
+inline const int32_t* Exp2Base(int32_t t) {
+  t = t < kExp2First ? kExp2First : t;
+  t = t > kExp2BlockLast - 511 ? kExp2BlockLast - 511 : t;
+  return gSpanTables.exp2Table + t;
+}
+
+// Colour and depth of one pixel whose coordinates are v, u (<< 16) and
+// noise byte d; the caller has stepped nothing of it yet.
+template <FamilyRules R, bool kAffine>
+inline void DrawPixel(const SpanRun& run, uint8_t* out, uint32_t* depth, uint32_t v, uint32_t u, uint32_t d,
+                      uint32_t z, int32_t shade) {
+  if constexpr (R.screenDoor) {
+    if (d >= run.opacityThreshold) return;
+  }
+  if constexpr (R.jitter) {
+    // Offsets d and d ^ 0xAA units; the unlit and flat affine routines
+    // without depth give v the second one.
+    constexpr bool kSwap = kAffine && !R.depth;
+    v += (kSwap ? d ^ 0xAAu : d) << 16;
+    u += (kSwap ? d : d ^ 0xAAu) << 16;
+  }
+  uint8_t texel;
+  if constexpr (R.screenDoor) {
+    texel = run.texels[((v >> 16) & 0xFF00u) | (u >> 24)];
+  } else {
+    texel = run.texels[((v >> 25) << 7) | (u >> 25)];
+  }
+  if (texel == 0) return;
+  if constexpr (R.depth) {
+    if constexpr (R.screenDoor) {
+      if (*depth >= z) return;
+    } else {
+      if ((*depth >> 16) > (z >> 16)) return;
+    }
+    *depth = z;
+  }
+  if constexpr (R.lighting == Lighting::kUnlit) {
+    *out = texel;
+  } else if constexpr (R.lighting == Lighting::kFlat) {
+    *out = run.shadeRow[texel];
+  } else {
+    *out = run.shadeRow[SmoothShadeOffset(shade + static_cast<int32_t>(d)) | texel];
+  }
+}
+
+// Span routine kEntry of family R.
+template <FamilyRules R, int kEntry>
+void Span(SpanRun& run) {
+  constexpr bool kAffine = kEntry >= 8;
+  constexpr int kDirection = kAffine ? kEntry - 8 : kEntry & 1;
+  constexpr bool kVDown = !kAffine && (kEntry & 2) != 0;
+  constexpr bool kUDown = !kAffine && (kEntry & 4) != 0;
+  constexpr int kStep = kDirection ? -1 : 1;
+  constexpr bool kX2 = kDirection == 1 && (R.x2 == NoiseRowX2::kAlways ||
+                                           (R.x2 == NoiseRowX2::kPerspective && !kAffine));
+
+  uint8_t* out = run.pixel;
+  uint32_t* depth = run.depth;
+  uint32_t v = run.vAcc, u = run.uAcc;
+  uint32_t z = run.spanZ;
+  int32_t shade = run.spanShade;
+  uint32_t noise = 0;
+  if constexpr (R.noise) noise = (kX2 ? run.ditherRowX2 : run.ditherRowX)[run.noiseColumn & 7] ^ (run.noiseSeed & 0xFFu);
+
+  [[maybe_unused]] uint32_t denom = run.denom, denomStep = run.denomStep, denomStep2 = run.denomStep2;
+  [[maybe_unused]] int32_t vBase = run.vStepBase, uBase = run.uStepBase;
+  [[maybe_unused]] const int32_t* vSteps = nullptr;
+  [[maybe_unused]] const int32_t* uSteps = nullptr;
+  [[maybe_unused]] int32_t index = run.index;
+  if constexpr (!kAffine) {
+    vSteps = Exp2Base(vBase);
+    uSteps = Exp2Base(uBase);
+  }
+
+  for (int n = run.spanLength; n > 0; --n) {
+    if constexpr (kAffine) {
+      // The opaque routines sample one step past the start, as the
+      // perspective ones do; the screen-door ones sample the start itself.
+      if constexpr (!R.screenDoor) {
+        v += run.vDx;
+        u += run.uDx;
+      }
+    } else {
+      const uint32_t dv = static_cast<uint32_t>(vSteps[index]), du = static_cast<uint32_t>(uSteps[index]);
+      v = kVDown ? v - dv : v + dv;
+      u = kUDown ? u - du : u + du;
+      denom -= denomStep;
+      const int32_t signedDenom = static_cast<int32_t>(denom);
+      if (R.screenDoor ? signedDenom > 0 : signedDenom >= 0) {
+        denom <<= 1;
+        denomStep <<= 1;
+        denomStep2 <<= 1;
+        vBase -= 256;
+        uBase -= 256;
+        vSteps = Exp2Base(vBase);
+        uSteps = Exp2Base(uBase);
+      }
+      denomStep -= denomStep2;
+      index = gSpanTables.stepIndex[denom >> 23];
+    }
+    DrawPixel<R, kAffine>(run, out, depth, v, u, noise & 0xFFu, z, shade);
+    if constexpr (kAffine && R.screenDoor) {
+      v += run.vDx;
+      u += run.uDx;
+    }
+    if constexpr (R.noise) noise ^= noise >> 6;
+    if constexpr (R.depth) z += run.zDx;
+    if constexpr (R.lighting == Lighting::kSmooth) shade += run.shadeDx;
+    out += kStep;
+    if constexpr (R.depth) depth += kStep;
+  }
+}
+
+// Per-span perspective setup from the span's length, end weights (16.16)
+// and end coordinates; answers the variant bits 2 sv + 4 su. P, Q, R, Fv and
+// Fu are formed in x87 arithmetic at the precision the driver set (64-bit
+// mantissas for the opaque families, 24-bit for the screen-door ones, where
+// every product and sum rounds as it is formed) from exact integer operands,
+// then rounded to single precision; only their exponents and mantissas are
+// used.
+inline int SetupPerspectiveSpan(SpanRun& run, int n, uint32_t ws, uint32_t we, uint32_t vs, uint32_t ve,
+                                uint32_t us, uint32_t ue) {
+  const int32_t dv = static_cast<int32_t>(ve - vs), du = static_cast<int32_t>(ue - us);
+  // A coordinate that does not change counts as rising by one unit.
+  const uint32_t fv = dv == 0 ? 1u : dv < 0 ? 0u - static_cast<uint32_t>(dv) : static_cast<uint32_t>(dv);
+  const uint32_t fu = du == 0 ? 1u : du < 0 ? 0u - static_cast<uint32_t>(du) : static_cast<uint32_t>(du);
+
+  const long double dW = static_cast<int32_t>(ws - we);
+  const long double nWs = static_cast<long double>(n) * static_cast<long double>(ws);
+  const long double dWnWs = dW * nWs;
+  const long double r = dW * dW * 2;
+  const long double weNWs = static_cast<long double>(we) * nWs;
+  const float p = static_cast<float>(nWs * nWs - dWnWs);
+  const float q = static_cast<float>(2 * dWnWs - r);  // |Q|: Q = R - 2 dW n Ws < 0
+  const float rr = static_cast<float>(r);
+  const float fV = static_cast<float>(static_cast<long double>(fv) * weNWs);
+  const float fU = static_cast<float>(static_cast<long double>(fu) * weNWs);
+
+  struct Parts {
+    int32_t exponent;   // unbiased
+    uint32_t mantissa;  // 24 bits with the hidden bit
+  };
+  auto parts = [](float f) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    return Parts{static_cast<int32_t>((bits >> 23) & 0xFF) - 127, (bits & 0x7FFFFFu) | 0x800000u};
+  };
+  // 8.8 log2 of F: the exponent and Log2Table at the top 8 mantissa bits.
+  auto log2Of = [&](float f) {
+    const Parts x = parts(f);
+    return 256 * x.exponent + Log2Table()[(x.mantissa >> 15) & 0xFF];
+  };
+  const Parts P = parts(p), Q = parts(q), R = parts(rr);
+  // Q and R in the units of P. For n = 1 they can exceed P; the one pixel
+  // is drawn before either is used.
+  auto scaled = [&](Parts x) {
+    const int k = P.exponent - x.exponent;
+    return k < 0 || k > 31 ? 0u : (x.mantissa << 8) >> k;
+  };
+  run.denom = P.mantissa << 8;
+  run.denomStep = scaled(Q);
+  run.denomStep2 = scaled(R);
+  const int32_t base = 2048 + 256 * (P.exponent - 1);
+  run.vStepBase = base - log2Of(fV);
+  run.uStepBase = base - log2Of(fU);
+  run.index = gSpanTables.stepIndex[run.denom >> 23];
+  run.vAcc = vs << 16;
+  run.uAcc = us << 16;
+  return (dv < 0 ? 2 : 0) | (du < 0 ? 4 : 0);
+}
+
+// One edge of the row loop: weight and weighted coordinates, stepped per row.
+struct WeightedEdge {
+  uint32_t w, wStep, uw, uwStep, vw, vwStep;
+  int shift;
+
+  // u and v at this edge on the current row: the weighted coordinates over
+  // the weight's integer part (0 taken as 1), shifted back. The opaque rows
+  // divide unsigned and keep 16 bits of quotient; the screen-door rows
+  // divide signed and keep the whole quotient.
+  template <bool kScreenDoor>
+  void Step(uint32_t* u, uint32_t* v) {
+    w += wStep;
+    uw += uwStep;
+    vw += vwStep;
+    uint32_t d = w >> 16;
+    d = d == 0 ? 1 : d;
+    if constexpr (kScreenDoor) {
+      *u = static_cast<uint32_t>(static_cast<int32_t>(uw) / static_cast<int32_t>(d)) << shift;
+      *v = static_cast<uint32_t>(static_cast<int32_t>(vw) / static_cast<int32_t>(d)) << shift;
+    } else {
+      *u = ((uw / d) & 0xFFFFu) << shift;
+      *v = ((vw / d) & 0xFFFFu) << shift;
+    }
+  }
+};
+
+// The row loop of every family: lineCount rows of one trapezoid. Each row
+// steps the edges first (so the values used are those of the row's lower
+// boundary), recovers u and v at both ends, and draws columns leftX >> 16
+// .. (rightX >> 16) - 1 from the start end given by spanDirection. On
+// return the edges, z, shade, noiseSeed, rowPtr and depthRowPtr have
+// advanced past the rows and lineCount is -1.
+template <FamilyRules R>
+void RowLoop(SpanState& s) {
+  constexpr bool kSmooth = R.lighting == Lighting::kSmooth;
+  const SpanRoutine* const routines = s.familyTable->routines;
+  SpanRun run;
+  run.texels = s.texels;
+  run.shadeRow = s.shadeRow;
+  run.ditherRowX = s.ditherRowX;
+  run.ditherRowX2 = s.ditherRowX2;
+  run.opacityThreshold = static_cast<uint32_t>(s.opacityThreshold);
+  run.zDx = static_cast<uint32_t>(s.zDx);
+  run.shadeDx = s.shadeDx;
+
+  const int direction = s.spanDirection;
+  WeightedEdge left{static_cast<uint32_t>(s.leftW),  static_cast<uint32_t>(s.leftWStep),
+                    static_cast<uint32_t>(s.leftUW), static_cast<uint32_t>(s.leftUWStep),
+                    static_cast<uint32_t>(s.leftVW), static_cast<uint32_t>(s.leftVWStep), s.leftUVShift};
+  WeightedEdge right{static_cast<uint32_t>(s.rightW),  static_cast<uint32_t>(s.rightWStep),
+                     static_cast<uint32_t>(s.rightUW), static_cast<uint32_t>(s.rightUWStep),
+                     static_cast<uint32_t>(s.rightVW), static_cast<uint32_t>(s.rightVWStep), s.rightUVShift};
+  uint32_t leftU = static_cast<uint32_t>(s.leftU), leftV = static_cast<uint32_t>(s.leftV);
+  uint32_t rightU = static_cast<uint32_t>(s.rightU), rightV = static_cast<uint32_t>(s.rightV);
+  int32_t leftX = s.leftX, rightX = s.rightX;
+  uint32_t z = static_cast<uint32_t>(s.z);
+  int32_t shade = s.shade;
+  uint32_t seed = s.noiseSeed;
+  uint8_t* row = s.rowPtr;
+  uint8_t* depthRow = s.depthRowPtr;
+
+  int lines = s.lineCount;
+  while (--lines >= 0) {
+    if constexpr (kSmooth) shade += s.shadeStep;
+    if constexpr (R.depth) z += static_cast<uint32_t>(s.zStep);
+    right.Step<R.screenDoor>(&rightU, &rightV);
+    left.Step<R.screenDoor>(&leftU, &leftV);
+    leftX += s.leftStep;
+    rightX += s.rightStep;
+    const int first = leftX >> 16, end = rightX >> 16;
+    const int n = end - first;
+    if (n > 0 && RAMP8_CHECK(CheckedSpan(__func__, row, depthRow, first, end, R.depth))) {
+      const uint32_t ws = direction ? right.w : left.w, we = direction ? left.w : right.w;
+      const uint32_t us = direction ? rightU : leftU, ue = direction ? leftU : rightU;
+      const uint32_t vs = direction ? rightV : leftV, ve = direction ? leftV : rightV;
+      const int x = direction ? end - 1 : first;
+      run.pixel = row + x;
+      run.depth = reinterpret_cast<uint32_t*>(depthRow) + x;
+      run.spanLength = n;
+      run.spanZ = z;
+      run.spanShade = shade;
+      run.noiseSeed = seed;
+      run.noiseColumn = direction ? end : first;
+      bool affine;
+      if constexpr (R.screenDoor) {
+        affine = static_cast<int32_t>(we - ws) > 0 || ((ws ^ we) & 0xFFC00000u) == 0;
+      } else {
+        affine = static_cast<int32_t>(ws - we) < 0x800000;
+      }
+      int entry;
+      if (affine) {
+        run.vDx = static_cast<uint32_t>(static_cast<int32_t>((ve - vs) << 8) / n) << 8;
+        run.uDx = static_cast<uint32_t>(static_cast<int32_t>((ue - us) << 8) / n) << 8;
+        run.vAcc = vs << 16;
+        run.uAcc = us << 16;
+        entry = 8 + direction;
+      } else {
+        entry = direction | SetupPerspectiveSpan(run, n, ws, we, vs, ve, us, ue);
+      }
+      routines[entry](run);
+    }
+    row += s.pitch;
+    if constexpr (R.depth) depthRow += s.depthPitch;
+    if constexpr (R.noise) seed ^= seed >> 6;
+  }
+
+  s.leftX = leftX;
+  s.rightX = rightX;
+  s.leftW = static_cast<int32_t>(left.w);
+  s.leftUW = static_cast<int32_t>(left.uw);
+  s.leftVW = static_cast<int32_t>(left.vw);
+  s.rightW = static_cast<int32_t>(right.w);
+  s.rightUW = static_cast<int32_t>(right.uw);
+  s.rightVW = static_cast<int32_t>(right.vw);
+  s.leftU = static_cast<int32_t>(leftU);
+  s.leftV = static_cast<int32_t>(leftV);
+  s.rightU = static_cast<int32_t>(rightU);
+  s.rightV = static_cast<int32_t>(rightV);
+  s.z = static_cast<int32_t>(z);
+  s.shade = shade;
+  s.noiseSeed = seed;
+  s.rowPtr = row;
+  s.depthRowPtr = depthRow;
+  s.lineCount = -1;
+}
