@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "colour/colour.h"
 #include "device/device.h"
 #include "raster/perspective/tables.h"
+#include "raster/perspective/x87.h"
 #include "raster/raster.h"
 #include "raster/setup.h"
 
@@ -36,6 +38,10 @@ struct Sample {
   int x, y;
   uint32_t u, v;  // coordinates << 16, as sampled
   bool perspective;
+  // The span: its length, this pixel's place in it, end weights and
+  // coordinates (start end first), and the fraction j / n it samples.
+  int n, k, j;
+  uint32_t ws, we, us, ue, vs, ve;
 };
 using Trace = std::function<void(const Sample&)>;
 
@@ -123,6 +129,25 @@ class Model {
     const uint16_t caller = ReadControl();
     WriteControl(k_.screenDoor ? 0x007F : 0x037F);
     DrawTriangle(a, b, c);
+    WriteControl(caller);
+  }
+
+  // One span of n pixels, left to right, into scratch rows: for measuring
+  // the samples through the trace.
+  void TraceSpan(int n, uint32_t ws, uint32_t we, uint32_t us, uint32_t ue, uint32_t vs, uint32_t ve) {
+    std::vector<uint8_t> row(static_cast<size_t>(n)), texels(256 * 256, 1);
+    std::vector<uint32_t> depth(static_cast<size_t>(n));
+    row_ = row.data();
+    depthRow_ = depth.data();
+    texels_ = texels.data();
+    shadeRow_ = texels.data();
+    threshold_ = 256;
+    dir_ = 0;
+    static const uint32_t zeros[16] = {};
+    noiseRow_ = zeros;
+    const uint16_t caller = ReadControl();
+    WriteControl(k_.screenDoor ? 0x007F : 0x037F);
+    Span(n, 0, 0, ws, we, us, ue, vs, ve);
     WriteControl(caller);
   }
 
@@ -284,7 +309,9 @@ class Model {
       perspective = int32_t(ws - we) >= 0x800000;
     }
     const bool x2 = dir_ == 1 && (k_.screenDoor || (k_.light == Light::kSmooth && k_.depth && perspective));
-    uint32_t noise = (x2 ? gSpan.ditherRowX2 : gSpan.ditherRowX)[noiseColumn & 7] ^ (seed_ & 0xFF);
+    const uint32_t* rowX = noiseRow_ ? noiseRow_ : x2 ? gSpan.ditherRowX2 : gSpan.ditherRowX;
+    uint32_t noise = rowX[noiseColumn & 7] ^ (seed_ & 0xFF);
+    span_ = {0, 0, 0, 0, perspective, n, 0, 0, ws, we, us, ue, vs, ve};
     uint32_t z = uint32_t(z_);
     int32_t shade = shade_;
     const int step = dir_ == 0 ? 1 : -1;
@@ -302,16 +329,17 @@ class Model {
       const int32_t dv = int32_t(ve - vs), du = int32_t(ue - us);
       vDown = dv < 0;
       uDown = du < 0;
+      // In x87 arithmetic at the precision Draw set, each step rounding.
       const long double W = int32_t(ws - we);
-      const long double A = static_cast<long double>(n) * ws;  // n Ws
-      const long double B = W * A;                           // dW n Ws
-      const long double R = W * W * 2;
-      const float P = static_cast<float>(A * A - B);
-      const float Q = static_cast<float>(R - 2 * B);
-      const float Rf = static_cast<float>(R);
-      const long double G = static_cast<long double>(we) * A;
-      const float Fv = static_cast<float>((dv == 0 ? 1.0L : std::fabs(static_cast<long double>(dv))) * G);
-      const float Fu = static_cast<float>((du == 0 ? 1.0L : std::fabs(static_cast<long double>(du))) * G);
+      const long double A = X87Multiply(static_cast<long double>(n), static_cast<long double>(ws));  // n Ws
+      const long double B = X87Multiply(W, A);                                                      // dW n Ws
+      const long double R = X87Multiply(X87Multiply(W, W), 2.0L);
+      const float P = X87Single(X87Add(X87Multiply(A, A), -B));
+      const float Q = X87Single(X87Add(R, X87Multiply(B, -2.0L)));
+      const float Rf = X87Single(R);
+      const long double G = X87Multiply(static_cast<long double>(we), A);
+      const float Fv = X87Single(X87Multiply(dv == 0 ? 1.0L : std::fabs(static_cast<long double>(dv)), G));
+      const float Fu = X87Single(X87Multiply(du == 0 ? 1.0L : std::fabs(static_cast<long double>(du)), G));
       auto exponent = [](float f) { return ((Bits(f) >> 23) & 255) - 127; };
       auto mantissa = [](float f) { return uint32_t(Bits(f) & 0x7FFFFF) | 0x800000u; };
       auto logOf = [&](float f) { return 256 * exponent(f) + Log2Table()[(mantissa(f) >> 15) & 255]; };
@@ -333,6 +361,8 @@ class Model {
     for (int k = 0; k < n; ++k, x += step) {
       const uint32_t d = noise & 0xFF;
       bool sampleBefore = !k_.screenDoor || perspective;
+      span_.k = k;
+      span_.j = sampleBefore ? k + 1 : k;
       if (perspective) {
         const uint32_t sv = uint32_t(Exp2(vBase, index)), su = uint32_t(Exp2(uBase, index));
         vAcc = vDown ? vAcc - sv : vAcc + sv;
@@ -373,7 +403,11 @@ class Model {
   }
 
   void Pixel(int x, uint32_t v, uint32_t u, uint32_t d, uint32_t z, int32_t shade, bool perspective) {
-    if (trace_) trace_({x, y_, u, v, perspective});
+    if (trace_) {
+      Sample sample = span_;
+      sample.x = x, sample.y = y_, sample.u = u, sample.v = v;
+      trace_(sample);
+    }
     if (k_.screenDoor && d >= threshold_) return;
     if (k_.jitter) {
       uint32_t dv = d, du = d ^ 0xAA;
@@ -413,6 +447,8 @@ class Model {
   int32_t leftX_ = 0, rightX_ = 0, leftStep_ = 0, rightStep_ = 0;
   int32_t z_ = 0, zStep_ = 0, zDx_ = 0;
   int32_t shade_ = 0, shadeStep_ = 0, shadeDx_ = 0;
+  const uint32_t* noiseRow_ = nullptr;
+  Sample span_{};
 };
 
 }  // namespace perspective_model

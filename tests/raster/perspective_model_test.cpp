@@ -125,4 +125,44 @@ TEST(PerspectiveModel, EveryHandlerAgreesWithThePlainModel) {
   std::printf("%ld perspective and %ld affine pixels considered, %ld drawn\n", perspectivePixels, affinePixels, changed);
 }
 
+// The same triangles under the caller's x87 precision and rounding
+// settings give the same pixels and the same edge weights (the weights'
+// products round by the control word): the setups set their own.
+TEST(PerspectiveModel, PixelsDoNotDependOnTheCallersX87Settings) {
+  const uint16_t words[] = {0x037F, 0x027F, 0x007F, 0x0F7F, 0x0B7F};  // 64, 53, 24 bits; toward zero; up
+  std::vector<uint8_t> texels(256 * 256);
+  Random textureRandom(11);
+  for (uint8_t& t : texels) t = static_cast<uint8_t>(textureRandom.Word() | 1);
+  for (const HandlerInfo& h : kTriangleHandlers) {
+    if (!h.features.perspective) continue;
+    std::vector<uint8_t> first;
+    std::vector<int32_t> firstEdges;
+    for (uint16_t word : words) {
+      std::vector<int32_t> edges;
+      Canvas canvas(kWidth, kHeight);
+      Random r(77);
+      const uint16_t saved = perspective_model::ReadControl();
+      perspective_model::WriteControl(word);
+      for (int k = 0; k < 60; ++k) {
+        Polygon p({}, texels.data());
+        RandomTriangle(r, p, false);
+        gSpan.leftW = gSpan.rightW = 0;
+        h.handler(p.record(), &p[0], &p[1], &p[2]);
+        for (int32_t field : {gSpan.leftW, gSpan.rightW, gSpan.leftUW, gSpan.rightUW, gSpan.leftVW, gSpan.rightVW})
+          edges.push_back(field);
+      }
+      const uint16_t after = perspective_model::ReadControl();
+      perspective_model::WriteControl(saved);
+      EXPECT_EQ(after, word) << h.name;
+      if (first.empty()) {
+        first = canvas.frame;
+        firstEdges = edges;
+      } else {
+        EXPECT_EQ(canvas.frame, first) << h.name << " under x87 control word " << std::hex << word;
+        EXPECT_EQ(edges, firstEdges) << h.name << " under x87 control word " << std::hex << word;
+      }
+    }
+  }
+}
+
 }  // namespace

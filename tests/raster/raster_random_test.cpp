@@ -1,5 +1,5 @@
 // Seeded random primitives through every slot of both sets and through every
-// affine handler. Each case starts from a background and depth pattern of
+// textured handler. Each case starts from a background and depth pattern of
 // its own, draws a few in-bounds primitives, checks the guard bands and
 // folds a hash of the frame and depth rows into its group's hash, which is
 // compared with the value recorded once the worked cases passed.
@@ -53,6 +53,7 @@ struct Group {
   PrimitiveSlot slot;
   TriangleHandler handler;
   int minVertices;
+  bool coordinatesInContract = false;  // u and v in [0, 2^24), as the perspective handlers ask
 };
 
 // A screen coordinate in [0, limit] (16.16) with a random fraction below the limit.
@@ -120,6 +121,12 @@ uint64_t RunCase(const Group& group, int seed, std::vector<uint8_t>& texels, boo
     const int flag = r.Below(2);
     if (print) std::printf("  primitive %d: %d vertices, flag %d\n", k, vertices, flag);
     RandomPolygon(r, p, vertices, print);
+    if (group.coordinatesInContract) {
+      for (int i = 0; i < vertices; ++i) {
+        p[i].u &= 0xFFFFFF;
+        p[i].v &= 0xFFFFFF;
+      }
+    }
     if (group.kind == Kind::kSlot) {
       EXPECT_EQ(group.slot(p.record(), flag), 0);
     } else {
@@ -149,7 +156,8 @@ std::vector<Group> Groups() {
       groups.push_back({std::string(set ? "B" : "A") + std::to_string(offset) + " " + kSlotNames[i], Kind::kSlot,
                         set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3});
     }
-  for (const HandlerInfo& h : kTriangleHandlers) groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3});
+  for (const HandlerInfo& h : kTriangleHandlers)
+    groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective});
   return groups;
 }
 
@@ -165,10 +173,10 @@ const uint64_t kRecorded[] = {
     0x427e143a6ea08854ull,  // A116 fillSmooth
     0x7c8139ec2ffed9d1ull,  // A120 fillFlatScreenDoor
     0x545c658d5f46f418ull,  // A124 fillSmoothScreenDoor
-    0x36c11c297325bd94ull,  // A144 polygonFlat
-    0x9cf41c31a80fd038ull,  // A148 polygonSmooth
-    0xd06472c24cd5a35dull,  // A152 polygonScreenDoor
-    0x424a79dbfb9d50a4ull,  // A156 polygonSmoothScreenDoor
+    0x095448d78e627e2aull,  // A144 polygonFlat
+    0x32b267475494b046ull,  // A148 polygonSmooth
+    0x688283b958468b07ull,  // A152 polygonScreenDoor
+    0xa3426992c64505ffull,  // A156 polygonSmoothScreenDoor
     0x21b71709ed02b60aull,  // B320 dots
     0xfc55d34240a6d947ull,  // B324 dotsVertexShade
     0x51bc4429e32dad65ull,  // B336 outline
@@ -179,10 +187,10 @@ const uint64_t kRecorded[] = {
     0x8675ade89a00e3e1ull,  // B372 fillSmooth
     0x3272dcc4d3d7ee2dull,  // B376 fillFlatScreenDoor
     0x995a2b01be36f956ull,  // B380 fillSmoothScreenDoor
-    0xf0bc4a0e99dc4006ull,  // B400 polygonFlat
-    0x9f24030ae57cbbbeull,  // B404 polygonSmooth
-    0x3b6c9d83c495b51bull,  // B408 polygonScreenDoor
-    0xb9a7418166d432d3ull,  // B412 polygonSmoothScreenDoor
+    0x512fba3fe2793957ull,  // B400 polygonFlat
+    0x4675e2bc029f9d9aull,  // B404 polygonSmooth
+    0xdd582eb1b18f8890ull,  // B408 polygonScreenDoor
+    0x032a541054c6a101ull,  // B412 polygonSmoothScreenDoor
     0xa40e8a6b45f90672ull,  // AffineUnlit
     0x4841e08604d62bf6ull,  // AffineFlat
     0x9451dd326a935dd9ull,  // AffineUnlitDepth
@@ -199,6 +207,22 @@ const uint64_t kRecorded[] = {
     0x09851263e9eef7d3ull,  // AffineSmoothDepth
     0xbd74d17c8c6a7bfcull,  // AffineSmoothScreenDoor
     0x083c1e5774d9e732ull,  // AffineSmoothScreenDoorDepth
+    0x35c1aed32f0514e4ull,  // PerspectiveUnlit
+    0xf41547b3f4d0b081ull,  // PerspectiveFlat
+    0x19a144b64f1abd2dull,  // PerspectiveUnlitDepth
+    0x8b132b070447598dull,  // PerspectiveFlatDepth
+    0x35008798f9b74381ull,  // PerspectiveJitterUnlit
+    0x48dbfc4f215de423ull,  // PerspectiveJitterFlat
+    0xc9c8d5ef965d82b7ull,  // PerspectiveJitterUnlitDepth
+    0xb8b97ef7223d0b7full,  // PerspectiveJitterFlatDepth
+    0xad468ad9f724a1c6ull,  // PerspectiveUnlitScreenDoor
+    0x3cbe7c83cf6106e5ull,  // PerspectiveFlatScreenDoor
+    0x62a6bcda1b6ffcfaull,  // PerspectiveUnlitScreenDoorDepth
+    0xfad2feeae173e75cull,  // PerspectiveFlatScreenDoorDepth
+    0xbf95a131bd00a151ull,  // PerspectiveSmooth
+    0x15d06b00b8000184ull,  // PerspectiveSmoothDepth
+    0xa3ff4879198c98b9ull,  // PerspectiveSmoothScreenDoor
+    0xfa2da5531a287d2full,  // PerspectiveSmoothScreenDoorDepth
 };
 
 TEST(RasterRandom, EverySlotAndHandler) {

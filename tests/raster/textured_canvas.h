@@ -109,7 +109,9 @@ struct Canvas {
     gColour.shadeTable = ShadeTable();
     gColour.rampMap = rampMap.get();
     // The perspective spans' tables, built once for the process as open would.
-    if (!gSpanTables.exp2Table) EXPECT_EQ(BuildSpanTables(), 1);
+    if (!gSpanTables.exp2Table) {
+      EXPECT_EQ(BuildSpanTables(), 1);
+    }
   }
 
   uint8_t& Pixel(int x, int y) { return rows[y][x]; }

@@ -9,32 +9,9 @@
 #include <cstdint>
 
 #include "spans.h"
+#include "x87.h"
 
 typedef void (*FamilyDriver)(SpanState* state);
-
-// The x87 control word a family computes its span setup under: exceptions
-// masked, round to nearest, 64-bit mantissas (the opaque families) or 24-bit
-// (the screen-door ones). The caller's word comes back on exit, so results
-// are the same whatever precision and rounding the host runs with.
-constexpr uint16_t kX87Extended = 0x037F;
-constexpr uint16_t kX87Single = 0x007F;
-
-class X87ControlScope {
- public:
-  explicit X87ControlScope(uint16_t word) : want_(word) {
-    asm volatile("fnstcw %0" : "=m"(caller_) : : "memory");
-    if (caller_ != want_) asm volatile("fldcw %0" : : "m"(want_) : "memory");
-  }
-  ~X87ControlScope() {
-    if (caller_ != want_) asm volatile("fldcw %0" : : "m"(caller_) : "memory");
-  }
-  X87ControlScope(const X87ControlScope&) = delete;
-  X87ControlScope& operator=(const X87ControlScope&) = delete;
-
- private:
-  uint16_t caller_;
-  uint16_t want_;
-};
 
 constexpr uint16_t X87WordFor(const FamilyRules& r) { return r.screenDoor ? kX87Single : kX87Extended; }
 

@@ -26,31 +26,7 @@ inline int32_t Bits(float f) {
 // Single-precision product, rounded once (the x87 word is set to round to
 // nearest, and a product of two floats is exact before that rounding).
 inline int32_t ProductBits(float a, float b) {
-  return Bits(static_cast<float>(static_cast<long double>(a) * static_cast<long double>(b)));
-}
-
-// Perspective weights, 16.16: each vertex's weight is the product of the
-// other two cameraZ values, normalised by exponent arithmetic so that the
-// largest lies in [16384.0, 32768.0); a product 15 or more octaves below
-// the largest gets 1.0. False when a cameraZ is not above 0 (zero,
-// negative, NaN): such a triangle is outside the contract and draws nothing.
-bool Weights(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c, int32_t* w) {
-  for (const VertexRecord* v : {a, b, c}) {
-    const int32_t z = Bits(v->cameraZ);
-    if (z <= 0 || z > 0x7F800000) return false;
-  }
-  const int32_t p[3] = {ProductBits(b->cameraZ, c->cameraZ), ProductBits(a->cameraZ, c->cameraZ),
-                        ProductBits(a->cameraZ, b->cameraZ)};
-  int32_t largest = p[0];
-  if (p[1] > largest) largest = p[1];
-  if (p[2] > largest) largest = p[2];
-  const int top = (largest >> 23) & 0xFF;
-  for (int i = 0; i < 3; ++i) {
-    const int below = top - ((p[i] >> 23) & 0xFF);
-    const uint32_t mantissa = (static_cast<uint32_t>(p[i]) & 0x7FFFFFu) | 0x800000u;
-    w[i] = below >= 15 ? 0x10000 : static_cast<int32_t>((mantissa >> below) << 7);
-  }
-  return true;
+  return Bits(X87Single(X87Multiply(a, b)));
 }
 
 // The fields of one edge from a to b over rows >= 1 rows.
@@ -157,7 +133,7 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
   constexpr bool kSmooth = R.lighting == Lighting::kSmooth;
   const X87ControlScope precision(X87WordFor(R));
   int32_t w[3];
-  if (!Weights(a, b, c, w)) return;
+  if (!PerspectiveWeights(a, b, c, w)) return;
   // Spans start at their end of larger screenZ, where the weight is larger.
   const int direction = DepthSlopeTest(a, b, c) ? 0 : 1;
 
@@ -259,6 +235,30 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
 }
 
 }  // namespace
+
+// Perspective weights, 16.16: each vertex's weight is the product of the
+// other two cameraZ values, normalised by exponent arithmetic so that the
+// largest lies in [16384.0, 32768.0); a product 15 or more octaves below
+// the largest gets 1.0. False when a cameraZ is not above 0 (zero,
+// negative, NaN): such a triangle is outside the contract and draws nothing.
+bool PerspectiveWeights(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c, int32_t* w) {
+  for (const VertexRecord* v : {a, b, c}) {
+    const int32_t z = Bits(v->cameraZ);
+    if (z <= 0 || z > 0x7F800000) return false;
+  }
+  const int32_t p[3] = {ProductBits(b->cameraZ, c->cameraZ), ProductBits(a->cameraZ, c->cameraZ),
+                        ProductBits(a->cameraZ, b->cameraZ)};
+  int32_t largest = p[0];
+  if (p[1] > largest) largest = p[1];
+  if (p[2] > largest) largest = p[2];
+  const int top = (largest >> 23) & 0xFF;
+  for (int i = 0; i < 3; ++i) {
+    const int below = top - ((p[i] >> 23) & 0xFF);
+    const uint32_t mantissa = (static_cast<uint32_t>(p[i]) & 0x7FFFFFu) | 0x800000u;
+    w[i] = below >= 15 ? 0x10000 : static_cast<int32_t>((mantissa >> below) << 7);
+  }
+  return true;
+}
 
 // Handler = DrawPerspective<family rules, family driver>.
 #define RAMP8_DEFINE_PERSPECTIVE(name, family) \

@@ -23,3 +23,8 @@ RAMP8_TRIANGLE_HANDLER(PerspectiveUnlitScreenDoorDepth);
 RAMP8_TRIANGLE_HANDLER(PerspectiveFlatScreenDoorDepth);
 RAMP8_TRIANGLE_HANDLER(PerspectiveSmoothScreenDoor);
 RAMP8_TRIANGLE_HANDLER(PerspectiveSmoothScreenDoorDepth);
+
+// The three weights (16.16) of a triangle: each vertex's is the product of
+// the other two cameraZ, normalised so the largest lies in [16384.0,
+// 32768.0), at least 1.0. False (no weights) when a cameraZ is not above 0.
+bool PerspectiveWeights(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c, int32_t* weights);

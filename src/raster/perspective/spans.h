@@ -43,6 +43,7 @@
 #include "../checked.h"
 #include "../raster.h"
 #include "tables.h"
+#include "x87.h"
 
 // Which right-to-left spans take their noise from ditherRowX2.
 enum class NoiseRowX2 : uint8_t { kNever, kPerspective, kAlways };
@@ -218,15 +219,15 @@ inline int SetupPerspectiveSpan(SpanRun& run, int n, uint32_t ws, uint32_t we, u
   const uint32_t fu = du == 0 ? 1u : du < 0 ? 0u - static_cast<uint32_t>(du) : static_cast<uint32_t>(du);
 
   const long double dW = static_cast<int32_t>(ws - we);
-  const long double nWs = static_cast<long double>(n) * static_cast<long double>(ws);
-  const long double dWnWs = dW * nWs;
-  const long double r = dW * dW * 2;
-  const long double weNWs = static_cast<long double>(we) * nWs;
-  const float p = static_cast<float>(nWs * nWs - dWnWs);
-  const float q = static_cast<float>(2 * dWnWs - r);  // |Q|: Q = R - 2 dW n Ws < 0
-  const float rr = static_cast<float>(r);
-  const float fV = static_cast<float>(static_cast<long double>(fv) * weNWs);
-  const float fU = static_cast<float>(static_cast<long double>(fu) * weNWs);
+  const long double nWs = X87Multiply(n, ws);
+  const long double dWnWs = X87Multiply(dW, nWs);
+  const long double r = X87Multiply(X87Multiply(dW, dW), 2);
+  const long double weNWs = X87Multiply(we, nWs);
+  const float p = X87Single(X87Add(X87Multiply(nWs, nWs), -dWnWs));
+  const float q = X87Single(X87Add(X87Multiply(dWnWs, 2), -r));  // |Q|: Q = R - 2 dW n Ws < 0
+  const float rr = X87Single(r);
+  const float fV = X87Single(X87Multiply(fv, weNWs));
+  const float fU = X87Single(X87Multiply(fu, weNWs));
 
   struct Parts {
     int32_t exponent;   // unbiased
