@@ -45,6 +45,7 @@ struct Case {
   CheckedBuffer buffer;
   int row, first, end;
   Point drawn;  // a pixel the primitive still draws; x < 0 when none
+  int style = 0;  // 2: perspective-correct
 };
 
 // Left edges step straight down; right edges of these triangles step one
@@ -72,6 +73,14 @@ const Case kCases[] = {
      "Segment", CheckedBuffer::kDepth, kShortDepthRows, 5, 6, {5, 29}},
     {"depth dot past the depth rows", Depth(320), 3, {{{6, 33}, {7, 3}, {0, 0}}}, true,
      "PutDot", CheckedBuffer::kDepth, 33, 6, 7, {7, 3}},
+    {"perspective span right of the camera", Plain(144), 3, {{{30, 5}, {30, 25}, {50, 25}}}, false,
+     "RowLoop", CheckedBuffer::kFrame, 23, 30, 49, {46, 21}, 2},
+    {"screen-door perspective span left of the camera", Plain(152), 3, {{{10, 5}, {-10, 25}, {10, 25}}}, false,
+     "RowLoop", CheckedBuffer::kFrame, 15, -1, 10, {1, 14}, 2},
+    {"perspective top vertex above the camera", Plain(148), 3, {{{10, -5}, {10, 15}, {30, 15}}}, false,
+     "DrawPerspective", CheckedBuffer::kRowTable, -5, 10, 10, {-1, -1}, 3},
+    {"depth perspective span past the depth rows", Depth(400), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
+     "RowLoop", CheckedBuffer::kDepth, kShortDepthRows, 10, 21, {10, 29}, 6},
 };
 
 // Records violations and skips, for the length of a test.
@@ -89,6 +98,7 @@ struct Primitive {
     record->vertexCount = static_cast<uint8_t>(c.count);
     record->shade = 12 << 16;
     polygon.material.opacity = 255;
+    polygon.material.styleFlags = static_cast<uint8_t>(c.style);
     for (int i = 0; i < c.count; ++i) {
       VertexRecord& v = polygon[i];
       v.screenX = c.points[i].x * 65536;

@@ -37,6 +37,10 @@ TEST_F(SpanTablesTest, Log2TableEndsAndMidpointRule) {
   }
   // A 9-bit index below 256 reads the zero half.
   for (int i = -256; i < 0; ++i) EXPECT_EQ(log2[i], 0) << i;
+  // The log index of a denominator d, by d >> 23: 0 while bit 31 is clear.
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(gSpanTables.stepIndex[i], i < 256 ? 0 : 256 + log2[i - 256]) << i;
+  // BitLengthTable: significant bits.
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(BitLengthTable[i], i == 0 ? 0 : static_cast<int>(std::floor(std::log2(i))) + 1);
 }
 
 TEST_F(SpanTablesTest, Exp2TableOctaveShifts) {
@@ -59,6 +63,9 @@ TEST_F(SpanTablesTest, Exp2TableOctaveShifts) {
       {7935, 16799959 >> 31},                   // a = 30
   };
   for (const Case& c : cases) EXPECT_EQ(e[c.t], c.value) << c.t;
+  // Zero from 6144 up, and through the block's unwritten tail to 8191.
+  for (int t = 6144; t <= 8191; ++t) EXPECT_EQ(e[t], 0) << t;
+  EXPECT_NE(e[6143], 0);
   // Where it fits in 31 bits and keeps its precision, entry t follows 2^24 * 2^(-(t + 0.5) / 256).
   for (int t = -1792; t <= 4096; t += 7) {
     const double expected = 16777216.0 * std::exp2(-(t + 0.5) / 256.0);

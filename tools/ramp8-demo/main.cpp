@@ -3,7 +3,7 @@
 //
 //   ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]
 //              [--gamma 1.0|2.2] [--size WxH] [--depth on|off]
-//              [--frames N] [--out DIR] [--png FILE]
+//              [--perspective on|off] [--frames N] [--out DIR] [--png FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@ struct Options {
   bool gamma22 = false;
   int width = 640, height = 480;
   bool depth = true;
+  bool perspective = true;
   int frames = 60;
   std::string sequenceFolder;  // --out: every frame as a numbered PNG
   std::string png = "out/demo.png";
@@ -33,7 +34,7 @@ int Usage(const char* problem) {
                "ramp8-demo: %s\n"
                "usage: ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]\n"
                "                  [--gamma 1.0|2.2] [--size WxH] [--depth on|off]\n"
-               "                  [--frames N] [--out DIR] [--png FILE]\n",
+               "                  [--perspective on|off] [--frames N] [--out DIR] [--png FILE]\n",
                problem);
   return 2;
 }
@@ -56,6 +57,8 @@ bool Parse(int argc, char** argv, Options* o, const char** problem) {
                o->width > 0 && o->height > 0 && o->width <= 4096 && o->height <= 4096) {
     } else if (flag == "--depth" && (value == "on" || value == "off")) {
       o->depth = value == "on";
+    } else if (flag == "--perspective" && (value == "on" || value == "off")) {
+      o->perspective = value == "on";
     } else if (flag == "--frames" && std::atoi(value.c_str()) > 0) {
       o->frames = std::atoi(value.c_str());
     } else if (flag == "--out") {
@@ -127,14 +130,15 @@ int main(int argc, char** argv) {
 
   static DemoScene scene;
   HostWindow window;
-  if (!SceneBuild(&session, &scene) || !WindowCreate(&window, o.width, o.height)) {
+  if (!SceneBuild(&session, &scene, o.perspective) || !WindowCreate(&window, o.width, o.height)) {
     std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
     return 1;
   }
 
   const int method = SessionOutputMethod(&session);
-  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s\n", o.device.c_str(),
-              MethodText(method), o.width, o.height, o.gamma22 ? "2.2" : "1.0", o.depth ? "on" : "off");
+  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing\n",
+              o.device.c_str(), MethodText(method), o.width, o.height, o.gamma22 ? "2.2" : "1.0",
+              o.depth ? "on" : "off", o.perspective ? "perspective" : "affine");
 
   double seconds = 0;
   bool saved = true;

@@ -23,6 +23,7 @@ Image BrickTexture() { return ImageBricks(128, {170, 64, 42}, {200, 196, 186}); 
 Image MarbleTexture() { return ImageMarble(128, {242, 238, 228}, {104, 114, 148}); }
 Image GrateTexture() { return ImageGrate(128, 4, {150, 156, 170}); }
 Image GlassTexture() { return ImageChecker(256, 8, {140, 205, 250}, {220, 242, 255}); }
+Image FloorTexture() { return ImageChecker(128, 4, {226, 214, 186}, {72, 62, 84}); }
 
 MaterialSettings Textured(int slot, uint8_t style, uint8_t opacity = 255) {
   MaterialSettings m;
@@ -49,13 +50,18 @@ Affine ModelOf(const DemoObject& object, int frame) {
 
 }  // namespace
 
-bool SceneBuild(HostSession* session, DemoScene* scene) {
-  // Affine texturing throughout, on surfaces split finely enough that it
-  // stays close to perspective-correct; the texel layouts follow the style.
+bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
+  // Perspective-correct texturing throughout (or affine, to compare); the
+  // texel layouts follow the style.
   ObjectPlan plans[] = {
       // A smooth-lit untextured ground: vertex shades, dithered between ramp steps.
       {"ground", MeshGround(80, 40, GroundHeight, 2), Solid(kSlotFillSmooth, {92, 150, 70}), nullptr, {0, 0, 0},
        0, 0, 0, 0},
+      // A checkered terrace receding from the camera, two triangles only:
+      // affine texturing bends its lines at the diagonal, perspective keeps
+      // them straight.
+      {"terrace", MeshQuad(11, 8, 4), Textured(kSlotTextured, kStyleLit), FloorTexture, {0, 0.3f, -1.4f}, 0,
+       -1.5707963f, 0, 0},
       // A marble wall sampled with jitter, flat-lit.
       {"wall", MeshQuad(12, 4, 2, 8), Textured(kSlotTextured, kStyleLit | kStyleJittered), MarbleTexture,
        {0, 2.0f, -5}, 0, 0, 0, 0},
@@ -72,6 +78,7 @@ bool SceneBuild(HostSession* session, DemoScene* scene) {
        {0, 1.35f, 1.7f}, 2.0f, 0, 0.01f, 0},
   };
   for (ObjectPlan& plan : plans) {
+    if (perspective && plan.texture) plan.material.style |= kStylePerspective;
     DemoObject* object = new DemoObject{plan.name, std::move(plan.mesh), {}, plan.position, plan.yaw, plan.pitch,
                                         plan.yawSpin, plan.pitchSpin, SlotSet::B};
     scene->objects.push_back(object);
@@ -116,13 +123,14 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
            &scene->stars, ShadeFixed(30), SlotSet::A);
 
   // Back to front, so the scene also reads right with the depth buffer off;
-  // the ground is always first and the translucent glass always last.
+  // the ground and the terrace on it are always first and the translucent
+  // glass always last.
   const int n = static_cast<int>(scene->objects.size());
   std::vector<int> order;
-  for (int i = 1; i < n - 1; ++i) order.push_back(i);
+  for (int i = 2; i < n - 1; ++i) order.push_back(i);
   auto depth = [&](int i) { return AffinePoint(camera->view, scene->objects[i]->position).z; };
   std::sort(order.begin(), order.end(), [&](int a, int b) { return depth(a) > depth(b); });
-  order.insert(order.begin(), 0);
+  order.insert(order.begin(), {0, 1});
   order.push_back(n - 1);
   for (int i : order) {
     DemoObject* object = scene->objects[i];

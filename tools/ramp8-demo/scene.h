@@ -22,8 +22,10 @@ struct DemoScene {
   Lighting lighting;
 };
 
-// Builds meshes, materials and textures for the open session.
-bool SceneBuild(HostSession* session, DemoScene* scene);
+// Builds meshes, materials and textures for the open session; with
+// perspective false every textured material drops the perspective style
+// bit (and takes the affine texel layout), so the two can be compared.
+bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective = true);
 void SceneRelease(DemoScene* scene);
 // Positions the camera for frame `frame` and draws the frame into it
 // (between FrameBegin and FrameShow).
