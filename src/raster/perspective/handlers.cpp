@@ -204,31 +204,27 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
     shade = GeneralGradient<&Corner::s>(Interpolant::kShort, t, f, g, r1, r2, direction, slopeDifference);
   StoreGradients<R>(z, shade);
 
-  // The second trapezoid sets up again the edge that ended; z and the shade
-  // carry on, and their row step changes only when that edge is the start edge.
-  if (r1 < r2) {
-    s.lineCount = r1;
-    kDriver(&s);
-    const int rows = r2 - r1;
-    SetLeft(SetupEdge(f, g, rows));
-    s.leftX = f.x << 16;
-    if (direction == 0) {
-      if constexpr (R.depth) s.zStep = EdgeIncrement(WrapDifference(g.z, f.z), rows);
-      if constexpr (kSmooth) s.shadeStep = ShortIncrement(g.s - f.s, rows);
-    }
-    s.lineCount = rows;
-    kDriver(&s);
-    return;
-  }
-  s.lineCount = r2;
+  // The second trapezoid sets up again the edge that ended, from its lower
+  // vertex; z and the shade carry on, their row step changing only when that
+  // edge is the start edge.
+  const bool leftEnds = r1 < r2;
+  s.lineCount = leftEnds ? r1 : r2;
   kDriver(&s);
   if (r1 == r2) return;
-  const int rows = r1 - r2;
-  SetRight(SetupEdge(g, f, rows));
-  s.rightX = g.x << 16;
-  if (direction == 1) {
-    if constexpr (R.depth) s.zStep = EdgeIncrement(WrapDifference(f.z, g.z), rows);
-    if constexpr (kSmooth) s.shadeStep = ShortIncrement(f.s - g.s, rows);
+  const Corner& from = leftEnds ? f : g;
+  const Corner& to = leftEnds ? g : f;
+  const int rows = leftEnds ? r2 - r1 : r1 - r2;
+  const Edge edge = SetupEdge(from, to, rows);
+  if (leftEnds) {
+    SetLeft(edge);
+    s.leftX = from.x << 16;
+  } else {
+    SetRight(edge);
+    s.rightX = from.x << 16;
+  }
+  if (direction == (leftEnds ? 0 : 1)) {
+    if constexpr (R.depth) s.zStep = EdgeIncrement(WrapDifference(to.z, from.z), rows);
+    if constexpr (kSmooth) s.shadeStep = ShortIncrement(to.s - from.s, rows);
   }
   s.lineCount = rows;
   kDriver(&s);

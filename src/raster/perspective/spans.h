@@ -97,13 +97,21 @@ inline const int32_t* Exp2Base(int32_t t) {
   return gSpanTables.exp2Table + t;
 }
 
-// Colour and depth of one pixel whose coordinates are v, u (<< 16) and
-// noise byte d; the caller has stepped nothing of it yet.
+// What a span's pixels read and never change, held in locals: a store
+// through a byte pointer could alias the SpanRun, and the loops would reload.
+struct PixelSource {
+  const uint8_t* texels;
+  const uint8_t* shadeRow;
+  uint32_t opacityThreshold;
+};
+
+// Colour and depth of one pixel whose coordinates are v, u (<< 16), noise
+// byte d, depth z and shade.
 template <FamilyRules R, bool kAffine>
-inline void DrawPixel(const SpanRun& run, uint8_t* out, uint32_t* depth, uint32_t v, uint32_t u, uint32_t d,
+inline void DrawPixel(const PixelSource& p, uint8_t* out, uint32_t* depth, uint32_t v, uint32_t u, uint32_t d,
                       uint32_t z, int32_t shade) {
   if constexpr (R.screenDoor) {
-    if (d >= run.opacityThreshold) return;
+    if (d >= p.opacityThreshold) return;
   }
   if constexpr (R.jitter) {
     // Offsets d and d ^ 0xAA units; the unlit and flat affine routines
@@ -114,9 +122,9 @@ inline void DrawPixel(const SpanRun& run, uint8_t* out, uint32_t* depth, uint32_
   }
   uint8_t texel;
   if constexpr (R.screenDoor) {
-    texel = run.texels[((v >> 16) & 0xFF00u) | (u >> 24)];
+    texel = p.texels[((v >> 16) & 0xFF00u) | (u >> 24)];
   } else {
-    texel = run.texels[((v >> 25) << 7) | (u >> 25)];
+    texel = p.texels[((v >> 18) & 0x3F80u) | (u >> 25)];
   }
   if (texel == 0) return;
   if constexpr (R.depth) {
@@ -130,9 +138,9 @@ inline void DrawPixel(const SpanRun& run, uint8_t* out, uint32_t* depth, uint32_
   if constexpr (R.lighting == Lighting::kUnlit) {
     *out = texel;
   } else if constexpr (R.lighting == Lighting::kFlat) {
-    *out = run.shadeRow[texel];
+    *out = p.shadeRow[texel];
   } else {
-    *out = run.shadeRow[SmoothShadeOffset(shade + static_cast<int32_t>(d)) | texel];
+    *out = p.shadeRow[SmoothShadeOffset(shade + static_cast<int32_t>(d)) | texel];
   }
 }
 
@@ -147,39 +155,59 @@ void Span(SpanRun& run) {
   constexpr bool kX2 = kDirection == 1 && (R.x2 == NoiseRowX2::kAlways ||
                                            (R.x2 == NoiseRowX2::kPerspective && !kAffine));
 
+  const PixelSource source{run.texels, run.shadeRow, run.opacityThreshold};
+  [[maybe_unused]] const uint32_t zDx = run.zDx;
+  [[maybe_unused]] const int32_t shadeDx = run.shadeDx;
   uint8_t* out = run.pixel;
-  uint32_t* depth = run.depth;
+  uint8_t* const end = out + kStep * run.spanLength;
+  [[maybe_unused]] uint32_t* depth = run.depth;
   uint32_t v = run.vAcc, u = run.uAcc;
-  uint32_t z = run.spanZ;
-  int32_t shade = run.spanShade;
-  uint32_t noise = 0;
+  [[maybe_unused]] uint32_t z = run.spanZ;
+  [[maybe_unused]] int32_t shade = run.spanShade;
+  [[maybe_unused]] uint32_t noise = 0;
   if constexpr (R.noise) noise = (kX2 ? run.ditherRowX2 : run.ditherRowX)[run.noiseColumn & 7] ^ (run.noiseSeed & 0xFFu);
 
-  [[maybe_unused]] uint32_t denom = run.denom, denomStep = run.denomStep, denomStep2 = run.denomStep2;
-  [[maybe_unused]] int32_t vBase = run.vStepBase, uBase = run.uStepBase;
-  [[maybe_unused]] const int32_t* vSteps = nullptr;
-  [[maybe_unused]] const int32_t* uSteps = nullptr;
-  [[maybe_unused]] int32_t index = run.index;
-  if constexpr (!kAffine) {
-    vSteps = Exp2Base(vBase);
-    uSteps = Exp2Base(uBase);
-  }
+  // The steps of everything but the coordinates, after each pixel.
+  auto next = [&] {
+    if constexpr (R.noise) noise ^= noise >> 6;
+    if constexpr (R.depth) z += zDx;
+    if constexpr (R.lighting == Lighting::kSmooth) shade += shadeDx;
+    out += kStep;
+    if constexpr (R.depth) depth += kStep;
+  };
 
-  for (int n = run.spanLength; n > 0; --n) {
-    if constexpr (kAffine) {
+  if constexpr (kAffine) {
+    const uint32_t vDx = run.vDx, uDx = run.uDx;
+    do {
       // The opaque routines sample one step past the start, as the
       // perspective ones do; the screen-door ones sample the start itself.
       if constexpr (!R.screenDoor) {
-        v += run.vDx;
-        u += run.uDx;
+        v += vDx;
+        u += uDx;
       }
-    } else {
+      DrawPixel<R, true>(source, out, depth, v, u, noise & 0xFFu, z, shade);
+      if constexpr (R.screenDoor) {
+        v += vDx;
+        u += uDx;
+      }
+      next();
+    } while (out != end);
+  } else {
+    const uint16_t* const stepIndex = gSpanTables.stepIndex;
+    uint32_t denom = run.denom, denomStep = run.denomStep, denomStep2 = run.denomStep2;
+    int32_t vBase = run.vStepBase, uBase = run.uStepBase;
+    const int32_t* vSteps = Exp2Base(vBase);
+    const int32_t* uSteps = Exp2Base(uBase);
+    do {
+      // The log index of denom before this pixel's step (run.index for the
+      // first pixel): no value needs to live across the iteration for it.
+      const int32_t index = stepIndex[denom >> 23];
       const uint32_t dv = static_cast<uint32_t>(vSteps[index]), du = static_cast<uint32_t>(uSteps[index]);
       v = kVDown ? v - dv : v + dv;
       u = kUDown ? u - du : u + du;
       denom -= denomStep;
       const int32_t signedDenom = static_cast<int32_t>(denom);
-      if (R.screenDoor ? signedDenom > 0 : signedDenom >= 0) {
+      if (__builtin_expect(R.screenDoor ? signedDenom > 0 : signedDenom >= 0, 0)) {
         denom <<= 1;
         denomStep <<= 1;
         denomStep2 <<= 1;
@@ -189,18 +217,9 @@ void Span(SpanRun& run) {
         uSteps = Exp2Base(uBase);
       }
       denomStep -= denomStep2;
-      index = gSpanTables.stepIndex[denom >> 23];
-    }
-    DrawPixel<R, kAffine>(run, out, depth, v, u, noise & 0xFFu, z, shade);
-    if constexpr (kAffine && R.screenDoor) {
-      v += run.vDx;
-      u += run.uDx;
-    }
-    if constexpr (R.noise) noise ^= noise >> 6;
-    if constexpr (R.depth) z += run.zDx;
-    if constexpr (R.lighting == Lighting::kSmooth) shade += run.shadeDx;
-    out += kStep;
-    if constexpr (R.depth) depth += kStep;
+      DrawPixel<R, false>(source, out, depth, v, u, noise & 0xFFu, z, shade);
+      next();
+    } while (out != end);
   }
 }
 
