@@ -30,8 +30,12 @@ demo: linux
 demo-wine: win32
 	@bash scripts/demo.sh --wine
 
-bench: linux
-	@for b in build/linux/ramp8_bench_*; do echo "== $$b"; $$b; done
+# The benchmarks in a release build, as one table; ARGS go to scripts/bench.py
+# (--filter REGEX, --repetitions N, --json FILE, --compare FILE).
+bench: deps
+	@$(CMAKE_CONFIG) -B build/linux-release -DCMAKE_BUILD_TYPE=Release
+	@cmake --build build/linux-release -j$(JOBS) --target ramp8_bench_colour ramp8_bench_device ramp8_bench_raster
+	@python3 scripts/bench.py build/linux-release $(ARGS)
 
 clean:
 	rm -rf build out

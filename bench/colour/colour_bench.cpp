@@ -13,6 +13,7 @@
 #include "device/device.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
+#include "../report.h"
 
 namespace {
 
@@ -128,10 +129,9 @@ void BM_RebuildColourTables8(benchmark::State& state) {
     ++ties;
   }
   state.counters["ties"] = ties;
-  state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plainTime).count() / state.iterations();
-  state.counters["rebuild_ms"] = std::chrono::duration<double, std::milli>(rebuildTime).count() / state.iterations();
-  state.counters["speedup"] = std::chrono::duration<double>(plainTime).count() /
-                              std::chrono::duration<double>(rebuildTime).count();
+  // Rebuilds per second, against the plain search's.
+  Report(state, {"rebuilds/s", "plain search"}, state.iterations() / std::chrono::duration<double>(rebuildTime).count(),
+         state.iterations() / std::chrono::duration<double>(plainTime).count());
 }
 BENCHMARK(BM_RebuildColourTables8)->ArgName("gamma22")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -163,6 +163,7 @@ void BM_ConvertImage24(benchmark::State& state) {
   Picture picture;
   const int flags = static_cast<int>(state.range(0));
   const bool cold = state.range(1) != 0;
+  const auto start = Clock::now();
   for (auto _ : state) {
     if (cold) ResetColourMatching();
     RasterRecord out{};
@@ -170,7 +171,8 @@ void BM_ConvertImage24(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
     DriverFree(out.pixels);
   }
-  state.counters["MP/s"] = benchmark::Counter(256.0 * 256 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Report(state, {"Mpx/s", ""}, 256.0 * 256 * state.iterations() / 1e6 / seconds);
 }
 BENCHMARK(BM_ConvertImage24)
     ->ArgNames({"flags", "cold"})

@@ -8,6 +8,7 @@
 
 #include "device/device.h"
 #include "entry/alloc.h"
+#include "../report.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ void Alternate(benchmark::State& state, uint8_t* target, size_t bytes, int value
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock * bytes));
-  state.counters["ratio"] = std::chrono::duration<double>(memsetTime).count() /
-                            std::chrono::duration<double>(routineTime).count();
+  const double total = double(state.iterations()) * kBlock * double(bytes) / 1e9;
+  Report(state, {"GB/s", "memset", 0.9}, total / std::chrono::duration<double>(routineTime).count(),
+         total / std::chrono::duration<double>(memsetTime).count());
 }
 
 void BM_FillRectVsMemset(benchmark::State& state) {
@@ -111,11 +113,14 @@ void BM_TransformPerspectiveClip(benchmark::State& state) {
   camera.farZ = 100.0f;
   camera.depthOffset = 1.0f;
   camera.depthScale = 65536.0f;
+  const auto start = Clock::now();
   for (auto _ : state) {
     TransformVertices(vertices.data(), count, &m, &camera, 2);
     benchmark::ClobberMemory();
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   state.SetItemsProcessed(state.iterations() * count);
+  Report(state, {"M vertices/s", "", 0, 200}, double(state.iterations()) * count / seconds / 1e6);
 }
 BENCHMARK(BM_TransformPerspectiveClip)->Arg(1000);
 

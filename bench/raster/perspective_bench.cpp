@@ -1,14 +1,17 @@
 // The perspective handlers on full-screen and 50 x 50 triangles whose depth
-// runs from 1 at their left to 3 at their right (every span perspective),
+// runs from 1 at their left to 3 at their right (every span perspective):
 // each timed in turn with its affine twin (same lighting, translucency and
-// depth) on the same triangles; and the unlit depth-tested family against a
-// minimal loop doing the same per-pixel work.
+// depth) on the same triangles, and with a minimal loop doing its family's
+// per-pixel work over full rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "raster/handlers.h"
+#include "../report.h"
+#include "minimal.h"
 #include "screen.h"
 
 namespace {
@@ -44,70 +47,59 @@ void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspe
   int32_t z = 2;
   const auto [perspectiveRate, affineRate] = AlternatingRates(
       state, [&] { batch.Draw(perspective->handler, z++); }, area, [&] { batch.Draw(twin->handler, z++); }, area);
-  state.counters["perspective_Mpx/s"] = perspectiveRate;
-  state.counters["affine_Mpx/s"] = affineRate;
-  state.counters["ratio"] = perspectiveRate / affineRate;
+  Report(state, {"Mpx/s", "affine twin", 0.7}, perspectiveRate, affineRate);
 }
 
-// The per-pixel work of texFamilyDepth with nothing around it, over full
-// 640-pixel rows: two step-table reads and additions, the denominator step
-// and its renormalisation test, the index lookup, the texel fetch and test,
-// the 16-bit depth test and the stores.
-void __attribute__((noinline)) PerspectiveReferenceLoop(uint8_t* const* rows, uint32_t* depth, const uint8_t* texels) {
-  const int32_t* const exp2 = gSpanTables.exp2Table;
-  const uint16_t* const stepIndex = gSpanTables.stepIndex;
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* out = rows[y];
-    uint32_t* d = depth + y * kWidth;
-    uint32_t v = 0, u = 0, z = 0x100000u;
-    uint32_t denom = 0xC0000000u, step = 0x00400000u;
-    const uint32_t step2 = 0x1000u;
-    const int32_t* vSteps = exp2 + 1500;
-    const int32_t* uSteps = exp2 + 1600;
-    int index = 300;
-    for (int x = 0; x < kWidth; ++x) {
-      v += static_cast<uint32_t>(vSteps[index]);
-      u += static_cast<uint32_t>(uSteps[index]);
-      denom -= step;
-      if (static_cast<int32_t>(denom) >= 0) {
-        denom <<= 1;
-        step <<= 1;
-        vSteps -= 256;
-        uSteps -= 256;
-      }
-      step -= step2;
-      index = stepIndex[denom >> 23];
-      const uint8_t t = texels[((v >> 25) << 7) | (u >> 25)];
-      if (t != 0 && (d[x] >> 16) <= (z >> 16)) {
-        d[x] = z;
-        out[x] = t;
-      }
-      z += 0x100;
-    }
+// The family a handler draws with, and its minimal loop.
+using MinimalLoop = void (*)(Screen&);
+struct FamilyLoop {
+  const char* name;
+  MinimalLoop loop;
+};
+#define RAMP8_MINIMAL_LOOP(name, Name) {#name, MinimalPerspective<k##Name>},
+const FamilyLoop kFamilyLoops[16] = {RAMP8_SPAN_FAMILIES(RAMP8_MINIMAL_LOOP)};
+#undef RAMP8_MINIMAL_LOOP
+
+MinimalLoop MinimalOf(const HandlerFeatures& f) {
+  for (int i = 0; i < 16; ++i) {
+    const FamilyRules& r = kSpanFamilies[i].rules;
+    if (r.lighting == f.lighting && r.depth == f.depth && r.jitter == f.jitter && r.screenDoor == f.screenDoor)
+      return kFamilyLoops[i].loop;
   }
+  return nullptr;
 }
 
-void PerspectiveDepthAgainstReference(benchmark::State& state) {
+// A perspective handler over a batch, timed in turn with its family's
+// minimal loop over the whole frame.
+void PerspectiveAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Batch (*make)(), ReportRow row) {
   Screen& s = TheScreen();
-  Batch batch = Receding50();
-  const int pixels = PixelsOf(batch, PerspectiveUnlitDepth);
+  Batch batch = make();
+  const int area = PixelsOf(batch, AffineUnlit);
+  const MinimalLoop minimal = MinimalOf(h->features);
   int32_t z = 2;
-  const auto [handlerRate, referenceRate] = AlternatingRates(
-      state, [&] { batch.Draw(PerspectiveUnlitDepth, z++); }, pixels,
+  const auto [handlerRate, minimalRate] = AlternatingRates(
+      state, [&] { batch.Draw(h->handler, z++); }, area,
       [&] {
-        std::memset(s.depth.data(), 0, s.depth.size() * 4);
-        PerspectiveReferenceLoop(s.rows.data(), s.depth.data(), s.texels.data());
+        std::fill(s.depth.begin(), s.depth.end(), 0);
+        minimal(s);
       },
       double(kWidth) * kHeight);
-  state.counters["handler_Mpx/s"] = handlerRate;
-  state.counters["reference_Mpx/s"] = referenceRate;
-  state.counters["ratio"] = handlerRate / referenceRate;
+  Report(state, row, handlerRate, minimalRate);
 }
-BENCHMARK(PerspectiveDepthAgainstReference)->Name("PerspectiveDepthVsReference/Triangles50")->MinTime(0.5);
 
 int RegisterPerspective() {
   for (const HandlerInfo& h : kTriangleHandlers) {
     if (!h.features.perspective) continue;
+    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), PerspectiveAgainstMinimal,
+                                 &h, RecedingFullScreen, ReportRow{"Mpx/s", "minimal loop", 0.8})
+        ->MinTime(0.2);
+    // The unlit depth-tested family on 50 x 50 triangles: 350 Mpx/s and 0.8
+    // of its loop.
+    const bool unlitDepth = h.handler == PerspectiveUnlitDepth;
+    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), PerspectiveAgainstMinimal,
+                                 &h, Receding50,
+                                 unlitDepth ? ReportRow{"Mpx/s", "minimal loop", 0.8, 350} : ReportRow{"Mpx/s", "minimal loop"})
+        ->MinTime(0.2);
     benchmark::RegisterBenchmark((std::string("PerspectiveVsAffine/FullScreen/") + h.name).c_str(),
                                  PerspectiveAgainstAffine, &h, RecedingFullScreen)
         ->MinTime(0.2);

@@ -1,7 +1,7 @@
 // Rasterizer throughput: every affine handler on full-screen 640 x 480 and on
-// 50 x 50 triangles, the fast spans against a minimal loop doing the same
-// per-pixel work, 8-pixel triangles through polygon slot 144, and the flat
-// untextured fill against memset.
+// 50 x 50 triangles against a minimal loop doing its per-pixel work over full
+// rows, 8-pixel triangles through polygon slot 144 against a plain scanline
+// rasterizer, and the flat untextured fill against memset.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,8 @@
 #include "colour/colour.h"
 #include "device/device.h"
 #include "raster/handlers.h"
+#include "../report.h"
+#include "minimal.h"
 #include "screen.h"
 #include "raster/raster.h"
 
@@ -20,75 +22,77 @@ namespace {
 
 using namespace bench_raster;
 
-// Megapixels per second of one handler over a batch. Screen-door handlers
-// are counted by the pixels they consider (the triangle's area).
-void HandlerThroughput(benchmark::State& state, TriangleHandler handler, Batch (*make)()) {
+// The minimal loop doing an affine handler's per-pixel work over full rows.
+using MinimalLoop = void (*)(Screen&);
+template <Lighting kLight, bool kJitter, bool kScreenDoor, bool kDepth>
+void MinimalFor(Screen& s) {
+  if constexpr (!kJitter && !kScreenDoor && kLight != Lighting::kSmooth) {
+    MinimalFast<kLight, kDepth>(s, 0x00800000, 0x00000080);
+  } else {
+    MinimalNoise<kLight, kJitter, kScreenDoor, kDepth>(s, 0x00000080);
+  }
+}
+
+MinimalLoop MinimalOf(const HandlerFeatures& f) {
+  constexpr Lighting U = Lighting::kUnlit, F = Lighting::kFlat, S = Lighting::kSmooth;
+  // Indexed by lighting, jitter, screen door, depth.
+  static const MinimalLoop loops[3][2][2][2] = {
+      {{{MinimalFor<U, false, false, false>, MinimalFor<U, false, false, true>},
+        {MinimalFor<U, false, true, false>, MinimalFor<U, false, true, true>}},
+       {{MinimalFor<U, true, false, false>, MinimalFor<U, true, false, true>}, {nullptr, nullptr}}},
+      {{{MinimalFor<F, false, false, false>, MinimalFor<F, false, false, true>},
+        {MinimalFor<F, false, true, false>, MinimalFor<F, false, true, true>}},
+       {{MinimalFor<F, true, false, false>, MinimalFor<F, true, false, true>}, {nullptr, nullptr}}},
+      {{{MinimalFor<S, false, false, false>, MinimalFor<S, false, false, true>},
+        {MinimalFor<S, false, true, false>, MinimalFor<S, false, true, true>}},
+       {{nullptr, nullptr}, {nullptr, nullptr}}},
+  };
+  return loops[static_cast<int>(f.lighting)][f.jitter][f.screenDoor][f.depth];
+}
+
+// An affine handler over a batch, timed in turn with its minimal loop over
+// the whole frame. Screen-door handlers count the pixels they consider.
+void AffineAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Batch (*make)(), double target) {
+  Screen& s = TheScreen();
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
+  const MinimalLoop minimal = MinimalOf(h->features);
   int32_t z = 2;
-  for (auto _ : state) {
-    batch.Draw(handler, z++);
-    benchmark::ClobberMemory();
-  }
-  state.counters["Mpx"] = benchmark::Counter(area / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The per-pixel work of the fast spans with nothing else: packed step and
-// mask, texel fetch, transparency test, optional shade lookup, store.
-template <bool kLit>
-void __attribute__((noinline)) ReferenceLoop(uint8_t* const* rows, const uint8_t* texels, const uint8_t* shadeRow,
-                                             uint32_t uvStep, uint32_t uvDx) {
-  uint32_t uv = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    uv = (uv + uvStep) & 0x7FFF7FFFu;
-    uint8_t* out = rows[y];
-    uint32_t w = uv;
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t t = texels[((w >> 17) & 0x3F80u) | ((w >> 8) & 0x7Fu)];
-      if (t != 0) out[x] = kLit ? shadeRow[t] : t;
-      w = (w + uvDx) & 0x7FFF7FFFu;
-    }
-  }
-}
-
-// Runs the handler and the reference alternately and reports both rates and
-// handler / reference.
-template <bool kLit>
-void FastSpanAgainstReference(benchmark::State& state) {
-  Screen& s = TheScreen();
-  Batch batch = FullScreen();
-  const TriangleHandler handler = kLit ? AffineFlat : AffineUnlit;
-  const int pixels = PixelsOf(batch, handler);
-  const uint8_t* shadeRow = s.ShadeTable() + 12 * 256;
-  const auto [handlerRate, referenceRate] = AlternatingRates(
-      state, [&] { batch.Draw(handler, 1); }, pixels,
-      [&] { ReferenceLoop<kLit>(s.rows.data(), s.texels.data(), shadeRow, 0x00800000, 0x00000080); },
+  const auto [handlerRate, minimalRate] = AlternatingRates(
+      state, [&] { batch.Draw(h->handler, z++); }, area,
+      [&] {
+        std::fill(s.depth.begin(), s.depth.end(), 0);
+        minimal(s);
+      },
       double(kWidth) * kHeight);
-  state.counters["handler_Mpx/s"] = handlerRate;
-  state.counters["reference_Mpx/s"] = referenceRate;
-  state.counters["ratio"] = handlerRate / referenceRate;
+  Report(state, {"Mpx/s", "minimal loop", target}, handlerRate, minimalRate);
 }
-BENCHMARK_TEMPLATE(FastSpanAgainstReference, false)->Name("FastSpanVsReference/unlit")->MinTime(0.5);
-BENCHMARK_TEMPLATE(FastSpanAgainstReference, true)->Name("FastSpanVsReference/flat")->MinTime(0.5);
 
-// 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit.
+// 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit,
+// against the plain rasterizer drawing the same triangles.
 void SmallTrianglesThroughSlot144(benchmark::State& state) {
-  TheScreen();
+  Screen& s = TheScreen();
   Batch batch(1);
   for (int y = 0; y + 2 <= kHeight; y += 3)
     for (int x = 1; x + 4 <= kWidth; x += 6) batch.Add(x, y, x - 1, y + 2, x + 4, y + 2);
   batch.Link();
-  const int pixels = PixelsOf(batch, AffineFlat);
   const PrimitiveSlot slot = kPlainPrimitives[SlotIndex(144)];
-  for (auto _ : state) {
-    for (Batch::Triangle& t : batch.triangles) slot(t.record(), 0);
-    benchmark::ClobberMemory();
-  }
+  const uint8_t* shadeRow = s.ShadeTable() + 12 * 256;
   const double count = double(batch.triangles.size());
-  state.counters["triangles"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["pixels/triangle"] = pixels / count;
+  const auto [slotRate, plainRate] = AlternatingRates(
+      state,
+      [&] {
+        for (Batch::Triangle& t : batch.triangles) slot(t.record(), 0);
+      },
+      count,
+      [&] {
+        for (Batch::Triangle& t : batch.triangles)
+          PlainTriangle(s.rows.data(), s.texels.data(), shadeRow, &t.v[0], &t.v[1], &t.v[2]);
+      },
+      count);
+  Report(state, {"M triangles/s", "plain rasterizer", 1.3, 13}, slotRate, plainRate);
 }
-BENCHMARK(SmallTrianglesThroughSlot144);
+BENCHMARK(SmallTrianglesThroughSlot144)->MinTime(0.5);
 
 // The flat untextured fill (slot 112) over the whole screen against memset
 // of the same pixels; both alternate inside one loop.
@@ -120,19 +124,25 @@ void FlatFillAgainstMemset(benchmark::State& state) {
         for (int y = 0; y < kHeight; ++y) std::memset(s.rows[y], 0x33, kWidth);
       },
       double(kWidth) * kHeight);
-  state.counters["fill_Mpx/s"] = fillRate;
-  state.counters["memset_Mpx/s"] = memsetRate;
-  state.counters["ratio"] = fillRate / memsetRate;
+  Report(state, {"Mpx/s", "memset of the rows"}, fillRate, memsetRate);
 }
 BENCHMARK(FlatFillAgainstMemset)->MinTime(0.5);
 
 int RegisterHandlers() {
   for (const HandlerInfo& h : kTriangleHandlers) {
     if (h.features.perspective) continue;
-    benchmark::RegisterBenchmark((std::string("FullScreen/") + h.name).c_str(), HandlerThroughput, h.handler,
-                                 FullScreen);
-    benchmark::RegisterBenchmark((std::string("Triangles50/") + h.name).c_str(), HandlerThroughput, h.handler,
-                                 Small50);
+    // Unlit and flat fast spans: 0.9 of their loop on the full screen, 0.85 on
+    // 50 x 50 triangles; the jittered, screen-door and smooth ones 0.8.
+    const HandlerFeatures& f = h.features;
+    const bool fastFamily = !f.jitter && !f.screenDoor && f.lighting != Lighting::kSmooth;
+    const double fullTarget = fastFamily ? (f.depth ? 0 : 0.9) : 0.8;
+    const double smallTarget = fastFamily && !f.depth ? 0.85 : 0;
+    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), AffineAgainstMinimal, &h,
+                                 FullScreen, fullTarget)
+        ->MinTime(0.2);
+    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), AffineAgainstMinimal, &h,
+                                 Small50, smallTarget)
+        ->MinTime(0.2);
   }
   return 0;
 }

@@ -34,6 +34,17 @@ inline void FillWords(uint8_t* p, int words, uint32_t pattern) {
   for (; words > 0; --words) *word++ = pattern;
 }
 
+// rows rows of length bytes, pitch apart, set to one byte value: the C
+// library's memset, which uses the widest stores the machine has, once for
+// the whole block when the rows lie back to back, else once a row.
+void SetRows(uint8_t* first, int pitch, int rows, size_t length, int value) {
+  if (static_cast<size_t>(pitch < 0 ? -static_cast<int64_t>(pitch) : pitch) == length) {
+    std::memset(pitch < 0 ? first + static_cast<ptrdiff_t>(rows - 1) * pitch : first, value, length * rows);
+    return;
+  }
+  for (int y = 0; y < rows; ++y, first += pitch) std::memset(first, value, length);
+}
+
 }  // namespace
 
 void FillRowPlain(uint8_t* start, int length, uint32_t pattern) {
@@ -80,6 +91,10 @@ int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
                                   : (camera->backgroundColour & 0xFFFFu) * 0x00010001u;
   uint8_t* row = gDevice.currentRowTable[rect->y] + rect->x * b;
   const int length = rect->width * b;
+  if ((pattern & 0xFF) * 0x01010101u == pattern) {
+    SetRows(row, gDevice.currentPitch, rect->height, static_cast<size_t>(length), static_cast<int>(pattern & 0xFF));
+    return 1;
+  }
   for (int y = 0; y < rect->height; ++y, row += gDevice.currentPitch) FillRow(row, length, pattern);
   return 1;
 }
@@ -122,7 +137,7 @@ void SLOT ClearDepthRect(RectRecord* rect) {
   if (!gDevice.depthBuffer || rect->width <= 0 || rect->height <= 0) return;
   if (!RAMP8_CHECK(CheckedDepthRect(__func__, rect->x, rect->y, rect->width, rect->height))) return;
   uint8_t* row = gDevice.depthBuffer + rect->y * gDevice.depthPitch + rect->x * 4;
-  for (int y = 0; y < rect->height; ++y, row += gDevice.depthPitch) FillRow(row, rect->width * 4, 0);
+  SetRows(row, gDevice.depthPitch, rect->height, static_cast<size_t>(rect->width) * 4, 0);
 }
 
 void SLOT ClearDepthNothing(RectRecord*) {}

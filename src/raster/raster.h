@@ -49,4 +49,5 @@ extern const PrimitiveSlot kPlainPrimitives[14];
 extern const PrimitiveSlot kDepthPrimitives[14];
 
 int32_t FixedDivide(int32_t a, int32_t b);
+int32_t FixedDividePlain(int32_t a, int32_t b);  // the same in 64-bit C arithmetic, for tests
 int DepthSlopeTest(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c);

@@ -48,6 +48,45 @@ TEST_F(MemoryTest, FillRectIsExact) {
   gDevice.renderDepth = 8;
 }
 
+// Rows back to back, top-down and bottom-up (negative pitch, as a DIB
+// section's): a full-width fill is one block, a narrower one row by row;
+// either way exactly the rectangle, nothing before or after the block.
+TEST_F(MemoryTest, FillRectOnBackToBackRows) {
+  constexpr int kWidth = 48, kHeight = 5;
+  for (const bool bottomUp : {false, true}) {
+    for (const RectRecord& c : {RectRecord{0, 0, kWidth, kHeight}, RectRecord{0, 1, kWidth, 3},
+                                RectRecord{2, 1, 40, 3}, RectRecord{0, 4, kWidth, 1}}) {
+      std::vector<uint8_t> block(kGuard + kWidth * kHeight + kGuard, kSentinel);
+      std::vector<uint8_t*> rows(kHeight);
+      for (int y = 0; y < kHeight; ++y) rows[y] = &block[kGuard + (bottomUp ? kHeight - 1 - y : y) * kWidth];
+      RasterRecord raster{};
+      raster.pixels = rows[0];
+      raster.width = kWidth;
+      raster.height = kHeight;
+      raster.stride = bottomUp ? -kWidth : kWidth;  // as the row table steps
+      CameraRecord camera{};
+      camera.raster = &raster;
+      camera.rowTable = rows.data();
+      camera.width = kWidth;
+      camera.height = kHeight;
+      camera.backgroundIndex = 0x5C;
+      gDevice.renderDepth = 8;
+      BeginCamera(&camera, 0);
+      RectRecord rect = c;
+      EXPECT_EQ(device().fillRect(&camera, &rect), 1);
+      for (int i = 0; i < static_cast<int>(block.size()); ++i) {
+        const int offset = i - kGuard, stored = offset / kWidth, x = offset % kWidth;
+        const int y = bottomUp ? kHeight - 1 - stored : stored;
+        const bool inside = offset >= 0 && offset < kWidth * kHeight && y >= c.y && y < c.y + c.height &&
+                            x >= c.x && x < c.x + c.width;
+        ASSERT_EQ(block[i], inside ? 0x5C : kSentinel) << (bottomUp ? "bottom-up" : "top-down") << " rect "
+                                                         << c.x << "," << c.y << " " << c.width << "x" << c.height
+                                                         << " byte " << i;
+      }
+    }
+  }
+}
+
 // The wide fill matches the plain 32-bit fill byte for byte from every start.
 TEST(FillRow, WideMatchesPlain) {
   std::mt19937 random(20240611);

@@ -34,7 +34,29 @@ TEST(FixedDivide, Cases) {
       {-0x300, 2, -0x1800000},
       {100, 229376, 28},
   };
-  for (const Case& c : cases) EXPECT_EQ(FixedDivide(c.a, c.b), c.expected) << c.a << " / " << c.b;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FixedDivide(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(FixedDividePlain(c.a, c.b), c.expected) << c.a << " / " << c.b;
+  }
+}
+
+// The idiv form against the 64-bit C form over the whole range, and next
+// to the saturation edge where the quotient's magnitude approaches 2^31.
+TEST(FixedDivide, FastFormMatchesThePlainOne) {
+  std::mt19937 random(3);
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t a = static_cast<int32_t>(random()) >> (random() % 32);
+    int32_t b = static_cast<int32_t>(random()) >> (random() % 32);
+    if (i % 4 == 0) {
+      // |a| just below |b| << 15, the largest that still divides, either sign.
+      b = static_cast<int32_t>(random() % 65535) + 1;
+      const int32_t edge = static_cast<int32_t>((static_cast<int64_t>(b) << 15) - 1 - random() % 4);
+      const int32_t signedA = (random() & 1) ? -edge : edge;
+      ASSERT_EQ(FixedDivide(signedA, b), FixedDividePlain(signedA, b)) << signedA << " / " << b;
+      continue;
+    }
+    ASSERT_EQ(FixedDivide(a, b), FixedDividePlain(a, b)) << a << " / " << b;
+  }
 }
 
 TEST(EdgeSlope, TableShiftsAndDivisionAgree) {
