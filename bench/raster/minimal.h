@@ -17,7 +17,7 @@ namespace bench_raster {
 // The fast spans: packed u/v step and mask, texel fetch, texel-0 test,
 // optional shade lookup, optional 16-bit depth test and store.
 template <Lighting kLight, bool kDepth>
-void __attribute__((noinline)) MinimalFast(Screen& s, uint32_t uvStep, uint32_t uvDx) {
+void __attribute__((noipa)) MinimalFast(Screen& s, uint32_t uvStep, uint32_t uvDx, uint32_t zDx = 0x100) {
   const uint8_t* const texels = s.texels.data();
   const uint8_t* const shadeRow = s.ShadeTable() + 12 * 256;
   uint32_t uv = 0;
@@ -33,15 +33,21 @@ void __attribute__((noinline)) MinimalFast(Screen& s, uint32_t uvStep, uint32_t 
         out[x] = kLight == Lighting::kFlat ? shadeRow[t] : t;
       }
       w = (w + uvDx) & 0x7FFF7FFFu;
-      if (kDepth) z += 0x100;
+      if (kDepth) z += zDx;
     }
   }
 }
 
 // The noise spans: noise step, screen-door test, jittered or plain 256 x 256
 // fetch, texel-0 and strict 32-bit depth tests, flat or smooth shading.
+// Steps the loops read at run time, as the handlers do.
+struct MinimalSteps {
+  uint32_t zDx = 0x100;
+  int32_t shadeDx = 3;
+};
+
 template <Lighting kLight, bool kJitter, bool kScreenDoor, bool kDepth>
-void __attribute__((noinline)) MinimalNoise(Screen& s, uint32_t uvDx) {
+void __attribute__((noipa)) MinimalNoise(Screen& s, uint32_t uvDx, MinimalSteps steps = {}) {
   const uint8_t* const texels = s.texels.data();
   const uint8_t* const shadeTable = s.ShadeTable();
   const uint8_t* const shadeRow = shadeTable + 12 * 256;
@@ -70,13 +76,13 @@ void __attribute__((noinline)) MinimalNoise(Screen& s, uint32_t uvDx) {
           if (kDepth) depth[x] = z;
           if (kLight == Lighting::kUnlit) out[x] = t;
           if (kLight == Lighting::kFlat) out[x] = shadeRow[t];
-          if (kLight == Lighting::kSmooth) out[x] = shadeTable[SmoothShadeOffset(shade + static_cast<int32_t>(d)) | t];
+          if (kLight == Lighting::kSmooth) out[x] = shadeTable[SmoothShadeOffsetPlain(shade + static_cast<int32_t>(d)) | t];
         }
       }
       noise ^= noise >> 6;
       w = (w + uvDx) & 0xFFFEFFFFu;
-      if (kLight == Lighting::kSmooth) shade += 3;
-      if (kDepth) z += 0x100;
+      if (kLight == Lighting::kSmooth) shade += steps.shadeDx;
+      if (kDepth) z += steps.zDx;
     }
     seed ^= seed >> 6;
   }
@@ -87,7 +93,7 @@ void __attribute__((noinline)) MinimalNoise(Screen& s, uint32_t uvDx) {
 // then the family's texel, noise, screen-door, depth and shading work. Every
 // row starts from the same denominator; nothing is divided.
 template <FamilyRules R>
-void __attribute__((noinline)) MinimalPerspective(Screen& s) {
+void __attribute__((noipa)) MinimalPerspective(Screen& s, MinimalSteps steps = {}) {
   const uint8_t* const texels = s.texels.data();
   const uint8_t* const shadeTable = s.ShadeTable();
   const uint8_t* const shadeRow = shadeTable + 12 * 256;
@@ -132,12 +138,12 @@ void __attribute__((noinline)) MinimalPerspective(Screen& s) {
           if (R.lighting == Lighting::kUnlit) out[x] = t;
           if (R.lighting == Lighting::kFlat) out[x] = shadeRow[t];
           if (R.lighting == Lighting::kSmooth)
-            out[x] = shadeTable[SmoothShadeOffset(shade + static_cast<int32_t>(d)) | t];
+            out[x] = shadeTable[SmoothShadeOffsetPlain(shade + static_cast<int32_t>(d)) | t];
         }
       }
       if (R.noise) noise ^= noise >> 6;
-      if (R.lighting == Lighting::kSmooth) shade += 3;
-      if (R.depth) z += 0x100;
+      if (R.lighting == Lighting::kSmooth) shade += steps.shadeDx;
+      if (R.depth) z += steps.zDx;
     }
     if (R.noise) seed ^= seed >> 6;
   }

@@ -56,7 +56,11 @@ struct FamilyLoop {
   const char* name;
   MinimalLoop loop;
 };
-#define RAMP8_MINIMAL_LOOP(name, Name) {#name, MinimalPerspective<k##Name>},
+template <FamilyRules R>
+void MinimalLoopOf(Screen& s) {
+  MinimalPerspective<R>(s);
+}
+#define RAMP8_MINIMAL_LOOP(name, Name) {#name, MinimalLoopOf<k##Name>},
 const FamilyLoop kFamilyLoops[16] = {RAMP8_SPAN_FAMILIES(RAMP8_MINIMAL_LOOP)};
 #undef RAMP8_MINIMAL_LOOP
 

@@ -14,6 +14,7 @@
 // the rows drawn and lineCount is 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "checked.h"
@@ -95,13 +96,23 @@ void FastSpan(SpanState* state) {
 
 // Shade table row for a smooth-lit pixel: bits 8..15 of shade + noise, taken
 // as signed and clamped to 0..31, so a running shade a little below 0 picks
-// row 0 rather than wrapping to the brightest row, and no read leaves the table.
-inline int SmoothShadeOffset(int32_t shade) {
+// row 0 rather than wrapping to the brightest row, and no read leaves the
+// table. SmoothShadeOffset reads it from a table of the 256 bytes' offsets
+// (row * 256); SmoothShadeOffsetPlain computes it.
+constexpr int SmoothShadeOffsetPlain(int32_t shade) {
   int row = static_cast<int8_t>(static_cast<uint8_t>(shade >> 8));
   row = row < 0 ? 0 : row;
   row = row > 31 ? 31 : row;
   return row << 8;
 }
+
+inline constexpr std::array<uint16_t, 256> kSmoothRowOffsets = [] {
+  std::array<uint16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint16_t>(SmoothShadeOffsetPlain(i << 8));
+  return t;
+}();
+
+inline int SmoothShadeOffset(int32_t shade) { return kSmoothRowOffsets[(shade >> 8) & 0xFF]; }
 
 // Noise spans. Each row's noise starts at ditherRowX[(leftX >> 16) & 7] XOR
 // the seed's low byte and steps noise ^= noise >> 6 after every pixel, drawn

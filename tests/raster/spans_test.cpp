@@ -218,7 +218,13 @@ TEST(NoiseSpan, SmoothShadeRowsDitherTheFraction) {
     int offset;
   } const offsets[] = {{0, 0}, {0x0B02, 11 << 8}, {0x1FFF, 31 << 8}, {0x2005, 31 << 8},
                        {-1, 0}, {-0x101, 0}, {0x7FFF, 31 << 8}, {0x8000, 0}};
-  for (const Offset& o : offsets) EXPECT_EQ(SmoothShadeOffset(o.shade), o.offset) << o.shade;
+  for (const Offset& o : offsets) {
+    EXPECT_EQ(SmoothShadeOffset(o.shade), o.offset) << o.shade;
+    EXPECT_EQ(SmoothShadeOffsetPlain(o.shade), o.offset) << o.shade;
+  }
+  // The table against the computed clamp for every low 16 bits, and high bits that take no part.
+  for (int32_t shade = -0x10000; shade < 0x20000; ++shade)
+    ASSERT_EQ(SmoothShadeOffset(shade), SmoothShadeOffsetPlain(shade)) << shade;
 }
 
 TEST(NoiseSpan, SkippedPixelsStillAdvanceEverything) {
