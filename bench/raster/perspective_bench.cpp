@@ -44,9 +44,9 @@ void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspe
   const HandlerInfo* twin = FindHandler(twinFeatures);
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
-  int32_t z = 2;
+  DepthPasses z;
   const auto [perspectiveRate, affineRate] = AlternatingRates(
-      state, [&] { batch.Draw(perspective->handler, z++); }, area, [&] { batch.Draw(twin->handler, z++); }, area);
+      state, [&] { batch.Draw(perspective->handler, z.Next()); }, area, [&] { batch.Draw(twin->handler, z.Next()); }, area);
   Report(state, {"Mpx/s", "affine twin", 0.7}, perspectiveRate, affineRate);
 }
 
@@ -80,9 +80,9 @@ void PerspectiveAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Ba
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
   const MinimalLoop minimal = MinimalOf(h->features);
-  int32_t z = 2;
+  DepthPasses z;
   const auto [handlerRate, minimalRate] = AlternatingRates(
-      state, [&] { batch.Draw(h->handler, z++); }, area,
+      state, [&] { batch.Draw(h->handler, z.Next()); }, area,
       [&] {
         std::fill(s.depth.begin(), s.depth.end(), 0);
         minimal(s);

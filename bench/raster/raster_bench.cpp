@@ -57,9 +57,9 @@ void AffineAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Batch (
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
   const MinimalLoop minimal = MinimalOf(h->features);
-  int32_t z = 2;
+  DepthPasses z;
   const auto [handlerRate, minimalRate] = AlternatingRates(
-      state, [&] { batch.Draw(h->handler, z++); }, area,
+      state, [&] { batch.Draw(h->handler, z.Next()); }, area,
       [&] {
         std::fill(s.depth.begin(), s.depth.end(), 0);
         minimal(s);

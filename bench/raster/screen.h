@@ -133,6 +133,18 @@ struct Batch {
   }
 };
 
+// screenZ for successive passes over a batch: every pass nearer than the
+// last and than anything the minimal loops leave in the depth buffer (below
+// 2^25), so the depth-tested handlers draw every pixel, under the 16-bit rule
+// as under the 32-bit one.
+struct DepthPasses {
+  uint32_t next = 0x40000000u;
+  int32_t Next() {
+    next = next >= 0xFFFF0000u ? 0x40000000u : next + 0x10000u;
+    return static_cast<int32_t>(next);
+  }
+};
+
 inline Batch FullScreen() {
   Batch b;
   b.Add(0, 0, 0, kHeight, kWidth, kHeight);
