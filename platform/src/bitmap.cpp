@@ -218,8 +218,10 @@ int WINAPI GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits
                    .firstScan = firstScan,
                    .scans = scans,
                    .layout = &layout};
-  const Rect whole{0, 0, bitmap->width, bitmap->height};
-  Transfer(to, whole, SurfaceOf(*bitmap), whole);
+  // Only the rows read, so reading a bitmap row by row stays linear.
+  const int firstRow = topDown ? firstScan : bitmap->height - firstScan - scans;
+  const Rect rows{0, firstRow, bitmap->width, scans};
+  Transfer(to, rows, SurfaceOf(*bitmap), rows);
   return scans;
 }
 

@@ -72,7 +72,7 @@ bool IndexedAlike(const Layout& a, const Layout& b) {
 }
 
 struct Gather {
-  int first, last;
+  int64_t first, last;
 };
 
 // The source pixels that make destination pixel i along one axis. When
@@ -80,23 +80,22 @@ struct Gather {
 // centre, a centre exactly on a border taking the lower one:
 // ceil((2i + 1) * source / (2 * dest)) - 1. When shrinking it is every
 // source pixel whose own centre maps to i by the same rule read the other
-// way. These are the pairings Wine's GDI draws.
-std::vector<Gather> AxisMap(int dest, int source) {
-  std::vector<Gather> map(dest);
+// way. These are the pairings Wine's GDI draws. Extents below 2^31 keep
+// every product below 2^63.
+Gather AxisGather(int64_t i, int64_t dest, int64_t source) {
   if (dest >= source) {
-    for (int i = 0; i < dest; ++i) {
-      const int j = int(((2 * int64_t(i) + 1) * source - 1) / (2 * int64_t(dest)));
-      map[i] = {j, j};
-    }
-  } else {
-    int first = 0;
-    for (int i = 0; i < dest; ++i) {
-      const int last = int(((2 * int64_t(i) + 2) * source - dest) / (2 * int64_t(dest)));
-      map[i] = {first, last};
-      first = last + 1;
-    }
+    const int64_t j = ((2 * i + 1) * source - 1) / (2 * dest);
+    return {j, j};
   }
-  return map;
+  auto last = [&](int64_t n) { return ((2 * n + 2) * source - dest) / (2 * dest); };
+  return {i == 0 ? 0 : last(i - 1) + 1, last(i)};
+}
+
+// The part [lo, hi) of 0..extent - 1 that a rectangle starting at `at`
+// reaches, in rectangle coordinates.
+void Inside(int64_t at, int64_t length, int64_t extent, int64_t* lo, int64_t* hi) {
+  *lo = std::max<int64_t>(0, -at);
+  *hi = std::min<int64_t>(length, extent - at);
 }
 
 }  // namespace
@@ -257,27 +256,40 @@ Bitmap* TargetOf(Dc& dc) {
 }
 
 // Shrinking ANDs the gathered pixels together: GDI's default stretch mode
-// (BLACKONWHITE), which no caller here changes.
+// (BLACKONWHITE), which no caller here changes. Only destination pixels
+// inside the surface are visited and only source pixels inside the source
+// are read, in 64 bits, so a rectangle anywhere in the int range costs what
+// its visible part costs.
 void Transfer(const Surface& dest, Rect to, const Surface& source, Rect from) {
   if (to.width <= 0 || to.height <= 0 || from.width <= 0 || from.height <= 0) return;
-  const std::vector<Gather> columns = AxisMap(to.width, from.width);
-  const std::vector<Gather> rows = AxisMap(to.height, from.height);
+  int64_t row0, row1, column0, column1, fromX0, fromX1, fromY0, fromY1;
+  Inside(to.y, to.height, dest.height, &row0, &row1);
+  Inside(to.x, to.width, dest.width, &column0, &column1);
+  Inside(from.x, from.width, source.width, &fromX0, &fromX1);
+  Inside(from.y, from.height, source.height, &fromY0, &fromY1);
+  if (row0 >= row1 || column0 >= column1) return;
+  std::vector<Gather> columns(static_cast<size_t>(column1 - column0));
+  for (int64_t k = column0; k < column1; ++k) {
+    const Gather g = AxisGather(k, to.width, from.width);
+    columns[k - column0] = {std::max(g.first, fromX0), std::min(g.last, fromX1 - 1)};
+  }
   const bool indices = IndexedAlike(*dest.layout, *source.layout);
   const int bitCount = source.layout->bitCount;
-  for (int i = 0; i < to.height; ++i) {
-    uint8_t* out = dest.Row(to.y + i);
+  for (int64_t i = row0; i < row1; ++i) {
+    uint8_t* out = dest.Row(int(to.y + i));
     if (!out) continue;
-    for (int k = 0; k < to.width; ++k) {
-      const int x = to.x + k;
-      if (x < 0 || x >= dest.width) continue;
+    const Gather g = AxisGather(i, to.height, from.height);
+    const int64_t sy0 = std::max(g.first, fromY0), sy1 = std::min(g.last, fromY1 - 1);
+    for (int64_t k = column0; k < column1; ++k) {
+      const int x = int(to.x + k);
+      const Gather& c = columns[k - column0];
       bool found = false;
       uint32_t value = ~0u;
-      for (int sy = rows[i].first; sy <= rows[i].last; ++sy) {
-        const uint8_t* in = source.Row(from.y + sy);
+      for (int64_t sy = sy0; sy <= sy1; ++sy) {
+        const uint8_t* in = source.Row(int(from.y + sy));
         if (!in) continue;
-        for (int sx = columns[k].first; sx <= columns[k].last; ++sx) {
-          const int px = from.x + sx;
-          if (px < 0 || px >= source.width) continue;
+        for (int64_t sx = c.first; sx <= c.last; ++sx) {
+          const int px = int(from.x + sx);
           value &= indices ? uint32_t(ReadIndex(in, px, bitCount)) : ReadPixel(source, in, px);
           found = true;
         }

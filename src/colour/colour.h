@@ -28,6 +28,10 @@ struct ImportState {
   int outputRow;
   int64_t sx, sy, ry;     // 16.16 scale factors fixed at the first row
   int64_t normaliser;     // N; reaches 2^32 for a 1-wide bitmap
+  // Frames of fewer than 256 pixels: exact area means over a grid that both
+  // sizes divide, source w x h against output columns x rows.
+  int exact;
+  int64_t sourceWidth, sourceHeight, rows;
 };
 
 // Colour state: options, gamma, the match set and tree, and the per-depth
@@ -81,7 +85,9 @@ extern uint8_t InverseGammaTable[256];  // linear -> display
 
 // Nearest colour (linear RGB bytes in, palette index out, -1 with no candidates).
 int NearestColour(int red, int green, int blue);
-void ResetColourMatching();
+// False when the new root cannot be allocated: the previous tree and the
+// linear colours it was grown for then stay in use.
+bool ResetColourMatching();
 int SetMatchState(int index, int state);  // 1 excluded, 2 included; answers the index or -1
 int GetMatchState(int index);
 void ReleaseColourMatching();
@@ -98,7 +104,9 @@ float ShadePosition(int shade);
 void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
 // Linear colour of a palette entry lit at shade position x (one ShadeTable cell).
 void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out);
-void RebuildColourTables();
+// 1, or 0 when the colour search cannot be reset: the previous RampMap and
+// ShadeTable then stay as they were.
+int RebuildColourTables();
 int AllocateColourTables(int depth);     // per-depth blocks; 1, or 0 on failure or unknown depth
 void FreeColourTables();
 

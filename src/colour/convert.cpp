@@ -21,18 +21,27 @@ const uint8_t* SourceRow(const RasterRecord* source, int y) {
   return source->pixels + static_cast<ptrdiff_t>(y) * source->stride;
 }
 
+// Rows padded to 4 bytes.
+int64_t ImageStride(int width, int bits) { return ((int64_t{width} * bits + 7) / 8 + 3) & ~int64_t{3}; }
+
+// What is checked before anything is written: a source that can be read (an
+// 8-bit one needs its palette), at least one pixel, and an image block and
+// error rows (three values for each pixel and the two margins, two rows)
+// that fit.
+bool Convertible(const RasterRecord* source, int bits, bool diffused) {
+  if (!source->pixels || (source->depth == 8 && !source->palette) || source->width < 1 || source->height < 1)
+    return false;
+  int64_t image, work;
+  if (!SizeProduct(ImageStride(source->width, bits), source->height, &image)) return false;
+  return !diffused || SizeProduct(int64_t{source->width} + 2, 3 * 2 * sizeof(int32_t), &work);
+}
+
 // Allocates the converted image's block; on failure only pixels changes.
 bool StartImage(const RasterRecord* source, RasterRecord* destination, int bits, int depth) {
   destination->pixels = nullptr;
-  if (source->width < 0 || source->height < 0) return false;
-  int64_t stride = ((int64_t{source->width} * bits + 7) / 8 + 3) & ~int64_t{3};
-  int64_t size = stride * source->height;
-  if (size > 0x7FFFFFFF) return false;
-  uint8_t* pixels = nullptr;
-  if (stride != 0) {
-    pixels = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(size)));
-    if (!pixels) return false;
-  }
+  const int64_t stride = ImageStride(source->width, bits);
+  uint8_t* pixels = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(stride * source->height)));
+  if (!pixels) return false;
   destination->pixels = pixels;
   destination->width = source->width;
   destination->height = source->height;
@@ -83,7 +92,7 @@ void ConvertDirect(const RasterRecord* source, RasterRecord* destination, bool l
 // next pixel, 3, 5 and 1 to the pixels ahead, below and behind in the next row.
 bool ConvertDiffused(const RasterRecord* source, RasterRecord* destination, bool linearise) {
   const int width = source->width;
-  const int entries = (width + 2) * 3;  // one entry of margin at each end
+  const int entries = (width + 2) * 3;  // one entry of margin at each end; checked to fit
   int32_t* work = static_cast<int32_t*>(DriverAllocZero(static_cast<size_t>(entries) * 2 * sizeof(int32_t)));
   if (!work) return false;
   int32_t* current = work;
@@ -176,8 +185,12 @@ RasterRecord* ConvertPacked(RasterRecord* source, RasterRecord* destination) {
 }  // namespace
 
 RasterRecord* SLOT ConvertImage(RasterRecord* source, RasterRecord* destination, int flags) {
+  if (!source || !destination) return nullptr;
+  const int depth = gDevice.renderDepth;
+  const bool diffused = depth == 8 && (flags & kDiffuse) && !(flags & kThirdByte);
+  if ((depth == 8 || depth == 15 || depth == 16) && !Convertible(source, depth == 8 ? 8 : 16, diffused)) return nullptr;
   destination->flags |= kRasterConverted;
-  switch (gDevice.renderDepth) {
+  switch (depth) {
     case 8:
       return Convert8(source, destination, flags);
     case 16:

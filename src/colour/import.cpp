@@ -2,7 +2,11 @@
 // 24-bit colour and stored, unchanged or area-averaged to the device's size
 // limits. Scale factors are 16.16; the normaliser and the sums are 64-bit
 // because a 1-wide bitmap makes N = 2^32, and any product of them can pass 32
-// bits.
+// bits. The 16.16 weights and N keep 8 bits each, too few when a frame has
+// fewer than 256 pixels (a 1 x 1 frame of 200 came out 255), so such frames
+// are averaged exactly on a grid of w * W columns and h * H rows instead:
+// source column x spans [x * W, (x + 1) * W), output column i [i * w, (i + 1) * w).
+#include <algorithm>
 #include <cstring>
 
 #include "../entry/alloc.h"
@@ -79,9 +83,10 @@ bool ExpandTo8(uint8_t* row, int width, int bitsPerPixel) {
 }
 
 bool AllocateImage(RasterRecord* image, int64_t stride, int64_t rows, int64_t extra) {
-  int64_t pixelBytes = (stride * rows + 7) & ~int64_t{7};  // the 64-bit sums follow, aligned
-  if (pixelBytes + extra > 0x7FFFFFFF) return false;
-  uint8_t* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(pixelBytes + extra)));
+  int64_t pixelBytes, bytes;
+  if (!SizeProduct(stride, rows, &pixelBytes) || !SizeSum((pixelBytes + 7) & ~int64_t{7}, extra, &bytes)) return false;
+  pixelBytes = (pixelBytes + 7) & ~int64_t{7};  // the 64-bit sums follow, aligned
+  uint8_t* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(bytes)));
   if (!block) return false;
   image->pixels = block;
   image->stride = static_cast<int32_t>(stride);
@@ -102,7 +107,8 @@ bool StartResampled(RasterRecord* image, int width, int height) {
     return false;
   ImportState& s = gColour.import;
   int64_t rows;
-  if (height % width == 0 && height / width >= 2) {
+  const bool strip = height % width == 0 && height / width >= 2;
+  if (strip) {
     // A vertical strip of square frames: each frame becomes w x w.
     int64_t k = height / width;
     rows = w * k;
@@ -118,6 +124,10 @@ bool StartResampled(RasterRecord* image, int width, int height) {
   s.columns = static_cast<int>(w);
   s.covered = 0;
   s.outputRow = 0;
+  s.exact = int64_t{width} * (strip ? width : height) < 256;  // pixels of one frame
+  s.sourceWidth = width;
+  s.sourceHeight = height;
+  s.rows = rows;
   if (!AllocateImage(image, (w * 3 + 3) & ~int64_t{3}, rows, 2 * 3 * w * int64_t{sizeof(int64_t)})) return false;
   image->width = static_cast<int32_t>(w);
   return true;
@@ -146,6 +156,43 @@ void HorizontalPass(const uint8_t* row) {
       s.sums[3 * i + ch] = sum;
     }
     p = q;
+  }
+}
+
+// Exact sums for a tiny frame: output column i takes each source pixel under
+// it times the length of the overlap; the lengths of a column add up to w.
+void HorizontalPassExact(const uint8_t* row) {
+  ImportState& s = gColour.import;
+  const int64_t columns = s.columns, w = s.sourceWidth;
+  for (int64_t i = 0; i < columns; ++i) {
+    const int64_t start = i * w, end = start + w;
+    int64_t sum[3] = {0, 0, 0};
+    for (int64_t x = start / columns; x * columns < end; ++x) {
+      const int64_t overlap = std::min(end, (x + 1) * columns) - std::max(start, x * columns);
+      for (int ch = 0; ch < 3; ++ch) sum[ch] += row[3 * x + ch] * overlap;
+    }
+    for (int ch = 0; ch < 3; ++ch) s.sums[3 * i + ch] = sum[ch];
+  }
+}
+
+// Source row r spans [r * rows, (r + 1) * rows) and output row o spans
+// [o * h, (o + 1) * h); an output row is written once the source rows have
+// covered it. Each channel is the area mean rounded half up.
+void VerticalPassExact(RasterRecord* image, int r, int flags) {
+  ImportState& s = gColour.import;
+  const int64_t h = s.sourceHeight, top = r * s.rows, bottom = top + s.rows;
+  const int64_t area = s.sourceWidth * h;
+  while (s.outputRow < s.rows && s.outputRow * h < bottom) {
+    const int64_t o = s.outputRow;
+    const int64_t overlap = std::min((o + 1) * h, bottom) - std::max(o * h, top);
+    for (int i = 0; i < 3 * s.columns; ++i) s.accumulators[i] += s.sums[i] * overlap;
+    if ((o + 1) * h > bottom) return;  // the next source row finishes it
+    ++s.outputRow;
+    uint8_t* out = image->pixels + static_cast<ptrdiff_t>((flags & kUpsideDown) ? image->height - 1 - o : o) * image->stride;
+    for (int i = 0; i < 3 * s.columns; ++i) {
+      out[i] = static_cast<uint8_t>((2 * s.accumulators[i] + area) / (2 * area));
+      s.accumulators[i] = 0;
+    }
   }
 }
 
@@ -227,6 +274,11 @@ int ImportRow(uint8_t* row, int width, int height, int bitsPerPixel, int r, Rast
     if (bytes > image->stride) bytes = image->stride;
     int y = (flags & kUpsideDown) ? image->height - 1 - r : r;
     std::memcpy(image->pixels + static_cast<ptrdiff_t>(y) * image->stride, row, static_cast<size_t>(bytes));
+    return 1;
+  }
+  if (s.exact) {
+    HorizontalPassExact(row);
+    VerticalPassExact(image, r, flags);
     return 1;
   }
   HorizontalPass(row);

@@ -186,24 +186,30 @@ void ReleaseColourMatching() {
   gColour.tree = nullptr;
 }
 
-void ResetColourMatching() {
+bool ResetColourMatching() {
   RebuildGammaTables();
-  ReleaseColourMatching();
   // Linear colours are taken now, so palette changes wait for the next reset.
+  uint8_t linear[256][4];
   uint8_t candidates[256];
   int count = 0;
   for (int i = 0; i < 256; ++i) {
-    uint8_t* linear = gColour.linear[i];
-    linear[0] = GammaTable[gPalette.red[i]];
-    linear[1] = GammaTable[gPalette.green[i]];
-    linear[2] = GammaTable[gPalette.blue[i]];
+    linear[i][0] = GammaTable[gPalette.red[i]];
+    linear[i][1] = GammaTable[gPalette.green[i]];
+    linear[i][2] = GammaTable[gPalette.blue[i]];
+    linear[i][3] = 0;
     if (!MaskBit(i)) continue;
     bool duplicate = false;
-    for (int j = 0; j < count && !duplicate; ++j)
-      duplicate = std::memcmp(gColour.linear[candidates[j]], linear, 3) == 0;
+    for (int j = 0; j < count && !duplicate; ++j) duplicate = std::memcmp(linear[candidates[j]], linear[i], 3) == 0;
     if (!duplicate) candidates[count++] = static_cast<uint8_t>(i);
   }
-  if (count > 0) gColour.tree = NewLeaf(candidates, count);
+  // Without memory for the new root the tree and the colours it was grown
+  // for stay: still a right answer for the palette they were taken from.
+  TreeLeaf* root = count > 0 ? NewLeaf(candidates, count) : nullptr;
+  if (count > 0 && !root) return false;
+  ReleaseColourMatching();
+  std::memcpy(gColour.linear, linear, sizeof linear);
+  gColour.tree = root;
+  return true;
 }
 
 int SetMatchState(int index, int state) {

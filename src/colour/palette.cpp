@@ -73,8 +73,10 @@ void StoreRamp(int ramp, const uint8_t* triples) {
   }
 }
 
-void RebuildTables8() {
-  ResetColourMatching();
+bool RebuildTables8() {
+  // Every lookup below is answered once the reset has made a root, so this
+  // is the only way the rebuild fails, and it fails before a table changes.
+  if (!ResetColourMatching()) return false;
   uint8_t triples[kShadeRampLength * 3];
   for (int ramp = 0; ramp < kRampSlots / 32; ++ramp) {
     MakeRampShades(ramp, triples);
@@ -93,7 +95,8 @@ void RebuildTables8() {
       gColour.shadeTable[s * 256 + p] = static_cast<uint8_t>(NearestColour(lit[0], lit[1], lit[2]));
     }
   }
-  ResetColourMatching();  // drops the tree grown by the rebuild's queries
+  ResetColourMatching();  // drops the tree the queries grew; kept when no new root can be made
+  return true;
 }
 
 // Light level i scales a 5-bit component: up to row 23 toward 0, from row 24
@@ -227,10 +230,9 @@ void LoadInitialPalette() {
   }
 }
 
-void RebuildColourTables() {
-  if (!gColour.shadeTable) return;
-  if (gColour.pixelDepth == 8 && gColour.rampMap)
-    RebuildTables8();
-  else if (gColour.pixelDepth == 15 || gColour.pixelDepth == 16)
-    RebuildTables16();
+int RebuildColourTables() {
+  if (!gColour.shadeTable) return 1;
+  if (gColour.pixelDepth == 8 && gColour.rampMap) return RebuildTables8();
+  if (gColour.pixelDepth == 15 || gColour.pixelDepth == 16) RebuildTables16();
+  return 1;
 }

@@ -71,6 +71,7 @@ void SLOT ReleaseBaseTable() {
 }
 
 PackedColour SLOT PackColour(RgbRecord* colour) {
+  if (!colour) return 0;
   uint32_t r = static_cast<uint32_t>(colour->red), g = static_cast<uint32_t>(colour->green),
            b = static_cast<uint32_t>(colour->blue);
   switch (gDevice.renderDepth) {
@@ -91,6 +92,7 @@ PackedColour SLOT PackColour(RgbRecord* colour) {
 }
 
 void SLOT UnpackColour(PackedColour packed, RgbRecord* out) {
+  if (!out) return;
   switch (gDevice.renderDepth) {
     case 8:
       out->red = static_cast<int32_t>((packed >> 16) & 0xF800);
@@ -116,8 +118,16 @@ int SLOT ShiftAddColour(int a, int b) {
   return static_cast<int>((static_cast<uint32_t>(a) << 8) + static_cast<uint32_t>(b));
 }
 
+// The record no longer describes a block, so a later import or conversion
+// into it starts afresh instead of reading freed memory.
 void SLOT ReleaseImagePixels(RasterRecord* image) {
-  if (image && image->pixels) DriverFree(image->pixels);
+  if (!image || !image->pixels) return;
+  DriverFree(image->pixels);
+  image->pixels = nullptr;
+  image->width = 0;
+  image->height = 0;
+  image->stride = 0;
+  image->depth = 0;
 }
 
 int SLOT ImportBitmapNothing(BitmapSource*, int, RasterRecord*) { return 0; }

@@ -1,4 +1,5 @@
 // Camera begin: the drawing state every primitive reads until the next begin.
+#include "../entry/alloc.h"
 #include "../raster/raster.h"
 #include "device.h"
 
@@ -14,7 +15,44 @@ const uint32_t ditherTableY2[16] = {RAMP8_DITHER_ROW(0x0C033003, 0x0C333CC3, 0x0
                                                      0x0C03300F, 0x0C333CCF, 0x0C03F03C, 0x0C33FFFC)};
 #undef RAMP8_DITHER_ROW
 
+namespace {
+
+uint8_t** RowsOf(CameraEntry* entry) { return reinterpret_cast<uint8_t**>(entry + 1); }
+
+}  // namespace
+
+CameraEntry* AddCameraEntry(CameraRecord* camera, int width, int height) {
+  int64_t rows, bytes;
+  if (width < 1 || height < 1 || !SizeProduct(height, sizeof(uint8_t*), &rows) ||
+      !SizeSum(sizeof(CameraEntry), rows, &bytes))
+    return nullptr;
+  auto* entry = static_cast<CameraEntry*>(DriverAlloc(static_cast<size_t>(bytes)));
+  if (!entry) return nullptr;
+  *entry = CameraEntry{camera, width, height, nullptr, gDevice.cameras};
+  gDevice.cameras = entry;
+  camera->rowTable = RowsOf(entry);
+  return entry;
+}
+
+CameraEntry* FindCameraEntry(const CameraRecord* camera) {
+  for (CameraEntry* entry = gDevice.cameras; entry; entry = entry->next)
+    if (entry->camera == camera) return entry;
+  return nullptr;
+}
+
+void RemoveCameraEntry(CameraEntry* entry) {
+  if (!entry) return;
+  CameraEntry** link = &gDevice.cameras;
+  while (*link != entry) link = &(*link)->next;
+  *link = entry->next;
+  // Drawing after the buffer is gone finds no rows rather than freed ones.
+  if (gDevice.currentRowTable == RowsOf(entry)) gDevice.currentRowTable = nullptr;
+  entry->camera->rowTable = nullptr;
+  DriverFree(entry);
+}
+
 int SLOT BaseBeginCamera(CameraRecord* camera, int) {
+  if (!camera || !camera->raster) return 0;
   gDevice.currentPitch = camera->raster->stride;
   gDevice.currentRowTable = camera->rowTable;
   gDevice.cameraWidthFixed = static_cast<int>(static_cast<uint32_t>(camera->width) << 16);
@@ -29,12 +67,21 @@ int SLOT BaseBeginCamera(CameraRecord* camera, int) {
 }
 
 int SLOT BeginCamera(CameraRecord* camera, int ignored) {
+  // A camera whose buffer was never made has no rows to draw into; the
+  // drawing state stays as it was.
+  if (!camera || !camera->raster || !camera->rowTable) return 0;
   RasterRecord* raster = camera->raster;
   if (raster->flags & kRasterRebuildRows) {
-    // Integer addresses: a bottom-up raster walks down from its top row.
-    const intptr_t top = reinterpret_cast<intptr_t>(raster->pixels);
-    for (int i = 0; i < raster->height; ++i)
-      camera->rowTable[i] = reinterpret_cast<uint8_t*>(top + static_cast<intptr_t>(i) * raster->stride);
+    // The host's raster height may pass the rows its table was made with.
+    int rows = raster->height;
+    const CameraEntry* entry = FindCameraEntry(camera);
+    if (entry && rows > entry->height) rows = entry->height;
+    // Unsigned addresses: a bottom-up raster walks down from its top row, and
+    // a host stride that wraps the address space wraps here as it would there.
+    const uintptr_t top = reinterpret_cast<uintptr_t>(raster->pixels);
+    const uintptr_t stride = static_cast<uintptr_t>(raster->stride);
+    for (int i = 0; i < rows; ++i)
+      camera->rowTable[i] = reinterpret_cast<uint8_t*>(top + static_cast<uintptr_t>(i) * stride);
     raster->flags &= ~kRasterRebuildRows;
   }
   BaseBeginCamera(camera, ignored);

@@ -14,25 +14,36 @@ namespace {
 // Replaces the old buffer only once the new one exists, so a failure leaves
 // depth-tested slots a buffer of the old size to run on.
 int AllocateDepthBuffer(int width, int height) {
-  const uint64_t bytes = 4ull * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (width < 0 || height < 0 || width > INT32_MAX / 4 || bytes > SIZE_MAX / 2) return 0;
+  int64_t pitch, bytes;
+  if (!SizeProduct(4, width, &pitch) || !SizeProduct(pitch, height, &bytes)) return 0;
   auto* buffer = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(bytes)));
   if (!buffer) return 0;
   DriverFree(gDevice.depthBuffer);
   gDevice.depthBuffer = buffer;
-  gDevice.depthPitch = 4 * width;
+  gDevice.depthPitch = static_cast<int>(pitch);
   gDevice.depthRows = height;
   return 1;
 }
 
+int Larger(int a, int b) { return a > b ? a : b; }
+
 }  // namespace
+
+int DepthBufferFits(int width, int height) {
+  int64_t pitch, bytes;
+  return SizeProduct(4, Larger(width, gDevice.depthPitch / 4), &pitch) &&
+         SizeProduct(pitch, Larger(height, gDevice.depthRows), &bytes);
+}
 
 int GrowDepthBuffer(int width, int height) {
   const int heldWidth = gDevice.depthPitch / 4;
   // The sizes survive turning the buffer off, so a missing buffer holds nothing.
   if (gDevice.depthBuffer && width <= heldWidth && height <= gDevice.depthRows) return 1;
-  return AllocateDepthBuffer(width > heldWidth ? width : heldWidth,
-                             height > gDevice.depthRows ? height : gDevice.depthRows);
+  const bool had = gDevice.depthBuffer != nullptr;
+  if (!AllocateDepthBuffer(Larger(width, heldWidth), Larger(height, gDevice.depthRows))) return 0;
+  // The switch was turned on before there was a buffer: set B can test now.
+  if (!had && gDevice.depthBufferOn && gEntry.hostContext) InstallSlotSets(HostDevice());
+  return 1;
 }
 
 int InstallPrimitiveSlots(DeviceRecord* device, int depthOn) {
@@ -48,22 +59,26 @@ int InstallPrimitiveSlots(DeviceRecord* device, int depthOn) {
   return 1;
 }
 
+int InstallSlotSets(DeviceRecord* device) {
+  return InstallPrimitiveSlots(device, gDevice.depthBufferOn && gDevice.depthBuffer);
+}
+
 int DepthControl(int value) {
   const int on = value != 0;
   if (on == (gDevice.depthBufferOn != 0)) return 1;
   DeviceRecord* device = HostDevice();
   if (on) {
+    // Sized for the largest of the sizes the camera buffers were made with:
+    // those are the buffers that can be begun and drawn into. Without any,
+    // set B waits for the first createCameraBuffer.
     int width = 0, height = 0;
-    bool any = false;
-    for (CameraRecord* camera = gEntry.hostContext->cameraList; camera; camera = camera->next) {
-      any = true;
-      if (!camera->raster) continue;
-      if (camera->raster->width > width) width = camera->raster->width;
-      if (camera->raster->height > height) height = camera->raster->height;
+    for (const CameraEntry* entry = gDevice.cameras; entry; entry = entry->next) {
+      width = Larger(width, entry->width);
+      height = Larger(height, entry->height);
     }
-    if (any && !AllocateDepthBuffer(width, height)) return 0;
-    InstallPrimitiveSlots(device, 1);
+    if (gDevice.cameras && !AllocateDepthBuffer(width, height)) return 0;
     gDevice.depthBufferOn = 1;
+    InstallSlotSets(device);
     return 1;
   }
   InstallPrimitiveSlots(device, 0);

@@ -6,6 +6,18 @@
 
 #include "../entry/records.h"
 
+// Every camera buffer the driver made, host-owned or not, from
+// createCameraBuffer to destroyCameraBuffer. The entry heads the block of the
+// camera's row table, so it costs no allocation of its own; its sizes are the
+// ones createCameraBuffer was given, which only the driver writes.
+struct CameraEntry {
+  CameraRecord* camera;
+  int width;
+  int height;          // rows in the row table that follows the entry
+  void* outputBuffer;  // the output method's record; NULL for a host-owned buffer
+  CameraEntry* next;
+};
+
 struct DeviceState {
   int renderDepth;            // copy recorded by the base installation
   int32_t* divisionTableBlock;
@@ -27,6 +39,8 @@ struct DeviceState {
   const uint32_t* ditherRowY;
   const uint32_t* ditherRowX2;
   const uint32_t* ditherRowY2;
+
+  CameraEntry* cameras;       // the camera buffers the driver holds
 };
 extern DeviceState gDevice;
 
@@ -74,11 +88,23 @@ void SLOT ClearDepthNothing(RectRecord* rect);
 void FillRow(uint8_t* start, int length, uint32_t pattern);
 void FillRowPlain(uint8_t* start, int length, uint32_t pattern);
 
+// Camera entries. AddCameraEntry allocates the row table with its entry and
+// sets the camera's rowTable (NULL on failure or a size that does not fit);
+// RemoveCameraEntry frees both, clears rowTable and makes the drawing state
+// forget the table when it was current.
+CameraEntry* AddCameraEntry(CameraRecord* camera, int width, int height);
+CameraEntry* FindCameraEntry(const CameraRecord* camera);
+void RemoveCameraEntry(CameraEntry* entry);
+
 // Vertex transform: mode 2 clips and projects only unflagged vertices.
 void SLOT TransformVertices(VertexRecord* first, int count, MatrixRecord* m, CameraRecord* camera, int mode);
 
 // Depth buffer and slot sets.
 int GrowDepthBuffer(int width, int height);                   // 1, or 0 when allocation fails
+int DepthBufferFits(int width, int height);                   // 1 when growth for the size would fit a block
 int InstallPrimitiveSlots(DeviceRecord* device, int depthOn); // 1, or 0 unless 8 bits (or 1)
+// Set B tests depth while the switch is on and there is a buffer to test
+// against; until then it holds set A's routines.
+int InstallSlotSets(DeviceRecord* device);
 int DepthControl(int value);                                  // control code 7
 int SLOT EmptyPrimitive(PolygonRecord* polygon, int flag);

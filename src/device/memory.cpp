@@ -84,6 +84,8 @@ void FillRow(uint8_t* start, int length, uint32_t pattern) {
 }
 
 int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
+  // No camera begun (or its buffer destroyed since): there is nothing to fill.
+  if (!camera || !rect || !gDevice.currentRowTable) return 0;
   if (rect->width <= 0 || rect->height <= 0) return 1;
   if (!RAMP8_CHECK(CheckedFrameRect(__func__, rect->x, rect->y, rect->width, rect->height))) return 1;
   const int b = BytesPerPixel();
@@ -100,6 +102,7 @@ int SLOT FillRect(CameraRecord* camera, RectRecord* rect) {
 }
 
 void SLOT CopyBackdropRect(CameraRecord* camera, RectRecord* source, int x, int y) {
+  if (!camera || !source || !gDevice.currentRowTable) return;
   const RasterRecord* backdrop = camera->backdrop;
   if (!backdrop || !backdrop->pixels || source->width <= 0 || source->height <= 0) return;
   if (!RAMP8_CHECK(CheckedFrameRect(__func__, x, y, source->width, source->height) &&
@@ -134,7 +137,7 @@ RasterRecord* SLOT CopyCameraToRaster(CameraRecord* camera, RasterRecord* destin
 
 // Exactly the rectangle's 32-bit entries; 0 is the farthest depth.
 void SLOT ClearDepthRect(RectRecord* rect) {
-  if (!gDevice.depthBuffer || rect->width <= 0 || rect->height <= 0) return;
+  if (!gDevice.depthBuffer || !rect || rect->width <= 0 || rect->height <= 0) return;
   if (!RAMP8_CHECK(CheckedDepthRect(__func__, rect->x, rect->y, rect->width, rect->height))) return;
   uint8_t* row = gDevice.depthBuffer + rect->y * gDevice.depthPitch + rect->x * 4;
   SetRows(row, gDevice.depthPitch, rect->height, static_cast<size_t>(rect->width) * 4, 0);

@@ -53,13 +53,15 @@ int32_t ReadWord(const void* data) {
   return word;
 }
 
+// The answer is a slot, so 0 cannot report a bad shade: it is clamped to a
+// position of the colour's own ramp.
 int ControlSlotForShade(int value, void* data) {
   float* components = static_cast<float*>(data);
   RgbRecord colour;
   colour.red = FloatComponentToIntensity(&components[0]);
   colour.green = FloatComponentToIntensity(&components[1]);
   colour.blue = FloatComponentToIntensity(&components[2]);
-  return RampSlotForShade(colour, value);
+  return RampSlotForShade(colour, value < 0 ? 0 : value > kShadeRows - 1 ? kShadeRows - 1 : value);
 }
 
 int ControlRampMapEntry(int value, void* data) {
@@ -68,18 +70,24 @@ int ControlRampMapEntry(int value, void* data) {
   return 1;
 }
 
+// A rebuild that fails leaves the tables as they were, so the option goes
+// back to the value they were built with.
 int ControlRampSine(int value, void*) {
+  const int previous = gColour.rampSine;
   SetRampSine(value);
-  RebuildColourTables();
-  return 1;
+  if (RebuildColourTables()) return 1;
+  gColour.rampSine = previous;
+  return 0;
 }
 
 int ControlRampKnee(int, void* data) {
+  const float previous = gColour.rampKnee;
   float knee;
   std::memcpy(&knee, data, sizeof knee);
   SetRampKnee(knee);  // kept inside (0, 1)
-  RebuildColourTables();
-  return 1;
+  if (RebuildColourTables()) return 1;
+  gColour.rampKnee = previous;
+  return 0;
 }
 
 int ControlSetPaletteEntry(int value, void* data) {
@@ -96,10 +104,7 @@ int ControlGetPaletteEntry(int value, void* data) {
   return 1;
 }
 
-int ControlRebuild(int, void*) {
-  RebuildColourTables();
-  return 1;
-}
+int ControlRebuild(int, void*) { return RebuildColourTables(); }
 
 int ControlGetMatch(int value, void* data) {
   const int32_t taking = GetMatchState(value) == 2;
@@ -162,7 +167,7 @@ int SLOT BaseControl(int code, int value, void* data, int dataSize) {
 
 void SLOT BaseRefreshBackground(CameraRecord* camera) {
   DeviceRecord* device = HostDevice();
-  if (device->pixelDepth != 8) return;
+  if (!camera || device->pixelDepth != 8) return;
   RgbRecord colour{};
   device->unpackColour(camera->backgroundColour, &colour);
   // 5:6:5 back to 8 bits, the top bits copied into the bottom so white stays 255.

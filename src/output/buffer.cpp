@@ -1,5 +1,7 @@
 #include "buffer.h"
 
+#include <cstdint>
+
 #include "../colour/colour.h"
 #include "../device/device.h"
 #include "../entry/alloc.h"
@@ -7,44 +9,49 @@
 
 namespace {
 
-struct OutputState {
-  OutputBuffer* made;  // buffers the driver created and has not destroyed
-};
-OutputState gOutput;
-
-void FreeRowTable(CameraRecord* camera) {
-  DriverFree(camera->rowTable);
-  camera->rowTable = nullptr;
+// Rows of the width rounded up to 4 pixels at the render depth; the image,
+// with the largest header in front, and the depth buffer grown for the
+// camera must fit a block. The row table (4 bytes a row) is never larger
+// than the image, whose rows are at least 4 bytes.
+bool LayoutFits(int width, int height, BufferLayout* layout) {
+  if (width < 1 || height < 1) return false;
+  const int64_t rowWidth = (int64_t{width} + 3) & ~int64_t{3};
+  int64_t rowBits, image, block;
+  if (!SizeProduct(rowWidth, gWindows.renderDepth, &rowBits) || !SizeProduct(rowBits / 8, height, &image) ||
+      !SizeSum(image, kHeaderWithColoursBytes, &block) || !DepthBufferFits(width, height))
+    return false;
+  layout->rowWidth = static_cast<int>(rowWidth);
+  layout->rowBytes = static_cast<int>(rowBits / 8);
+  return true;
 }
 
 }  // namespace
 
 OutputBuffer* DriverOutputBuffer(const CameraRecord* camera) {
-  if (!camera || !camera->raster) return nullptr;
-  for (OutputBuffer* b = gOutput.made; b; b = b->nextMade)
-    if (b == camera->raster->devicePrivate) return b;
-  return nullptr;
+  const CameraEntry* entry = FindCameraEntry(camera);
+  return entry ? static_cast<OutputBuffer*>(entry->outputBuffer) : nullptr;
 }
 
 BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, OutputBuffer** buffer,
                               BufferLayout* layout) {
+  if (!camera || !camera->raster || !LayoutFits(width, height, layout)) return kStartFailed;
+  // A second creation for the same camera replaces the first.
+  DestroyCameraBuffer(camera);
   if (!GrowDepthBuffer(width, height)) return kStartFailed;
-  camera->rowTable = static_cast<uint8_t**>(DriverAlloc(static_cast<size_t>(height) * sizeof(uint8_t*)));
-  if (!camera->rowTable) return kStartFailed;
+  CameraEntry* entry = AddCameraEntry(camera, width, height);
+  if (!entry) return kStartFailed;
   if (!camera->ownsBuffer) {
     camera->raster->flags |= kRasterRebuildRows;
     return kStartHostOwned;
   }
   auto* b = static_cast<OutputBuffer*>(DriverAllocZero(sizeof(OutputBuffer)));
   if (!b) {
-    FreeRowTable(camera);
+    RemoveCameraEntry(entry);
     return kStartFailed;
   }
   b->stretchWidth = -1;
   b->stretchHeight = -1;
   *buffer = b;
-  layout->rowWidth = (width + 3) & ~3;
-  layout->rowBytes = layout->rowWidth * gWindows.renderDepth / 8;
   return kStartMade;
 }
 
@@ -52,7 +59,7 @@ int AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, HDC dc, BITM
   if (bitmap) DeleteObject(bitmap);
   DriverFree(info);
   if (dc) DeleteDC(dc);
-  FreeRowTable(camera);
+  RemoveCameraEntry(FindCameraEntry(camera));
   DriverFree(buffer);
   return 0;
 }
@@ -69,36 +76,49 @@ void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top
   // beginCamera rebuilds rows only for host-owned buffers, so the table is
   // complete from here on.
   for (int i = 0; i < height; ++i) camera->rowTable[i] = top + i * stride;
-  buffer->nextMade = gOutput.made;
-  gOutput.made = buffer;
+  FindCameraEntry(camera)->outputBuffer = buffer;
 }
 
-void EndCameraBuffer(CameraRecord* camera, OutputBuffer* buffer) {
-  if (buffer) {
-    OutputBuffer** link = &gOutput.made;
-    while (*link != buffer) link = &(*link)->nextMade;
-    *link = buffer->nextMade;
-    DriverFree(buffer);
+void SLOT DestroyCameraBuffer(CameraRecord* camera) {
+  CameraEntry* entry = FindCameraEntry(camera);
+  if (!entry) return;
+  if (auto* b = static_cast<OutputBuffer*>(entry->outputBuffer)) {
+    if (b->memoryDC)
+      ReleaseBitmapAndDC(b);
+    else
+      DriverFree(b->bitmapInfo);  // the DIB blit's one block
+    DriverFree(b);
   }
-  FreeRowTable(camera);
+  RemoveCameraEntry(entry);
 }
 
+int Saturated(int64_t value) {
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int>(value);
+}
+
+// In 64 bits, so that host numbers near the ends of the int range place the
+// rectangle at the end of the range instead of wrapping around; within the
+// range the results are the 32-bit ones.
 ShowTarget ShowTargetOf(const CameraRecord* camera, const OutputBuffer* buffer, const RectRecord* rect) {
-  const int sw = buffer->stretchWidth, sh = buffer->stretchHeight;
-  const int w = camera->width, h = camera->height;
+  const int64_t sw = buffer->stretchWidth, sh = buffer->stretchHeight;
+  const int64_t w = camera->width, h = camera->height;
   // A size the host set in either dimension stretches; the quotients truncate.
   if (sw != -1 && sh != -1 && (sw != w || sh != h) && w > 0 && h > 0)
-    return ShowTarget{sw * rect->x / w + camera->viewportX, sh * rect->y / h + camera->viewportY,
-                      sw * rect->width / w, sh * rect->height / h, true};
-  return ShowTarget{rect->x + camera->viewportX, rect->y + camera->viewportY, rect->width, rect->height, false};
+    return ShowTarget{Saturated(sw * rect->x / w + camera->viewportX), Saturated(sh * rect->y / h + camera->viewportY),
+                      Saturated(sw * rect->width / w), Saturated(sh * rect->height / h), true};
+  return ShowTarget{Saturated(int64_t{rect->x} + camera->viewportX), Saturated(int64_t{rect->y} + camera->viewportY),
+                    rect->width, rect->height, false};
 }
 
-void HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap) {
+bool HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap) {
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  if (!previous) return false;
   buffer->memoryDC = dc;
   buffer->bits = bits;
   buffer->bitmapInfo = info;
   buffer->bitmap = bitmap;
-  buffer->previousObject = SelectObject(dc, bitmap);
+  buffer->previousObject = previous;
+  return true;
 }
 
 void ReleaseBitmapAndDC(OutputBuffer* buffer) {

@@ -12,7 +12,9 @@ struct BufferLayout {
 
 enum BufferStart { kStartFailed, kStartHostOwned, kStartMade };
 
-// Depth buffer growth, the row table, the host-owned case and the record.
+// The size checks, the release of a buffer the camera already holds, depth
+// buffer growth, the row table, the host-owned case and the record. Sizes
+// below 1 or that do not fit a block fail before anything is made.
 // kStartMade hands back a zeroed OutputBuffer with stretching off.
 BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, OutputBuffer** buffer,
                               BufferLayout* layout);
@@ -22,17 +24,18 @@ BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, Outpu
 int AbandonCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, HDC dc = nullptr, BITMAPINFO* info = nullptr,
                         HBITMAP bitmap = nullptr);
 // Fills the raster and the row table from the top row and the signed stride
-// and enters the buffer in the driver's list.
+// and hangs the record on the camera's entry.
 void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top, int stride,
                         const BufferLayout& layout, int height);
-// Takes the camera's buffer out of the list and frees the record and the row
-// table; the method has already released its GDI objects.
-void EndCameraBuffer(CameraRecord* camera, OutputBuffer* buffer);
 // The DIB section and WinG: the record takes the DC, the bitmap and its
-// header, and the bitmap is selected into the DC until destruction.
-void HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap);
+// header, and the bitmap is selected into the DC until destruction. False
+// when the selection fails; the record then holds nothing.
+bool HoldBitmap(OutputBuffer* buffer, HDC dc, uint8_t* bits, BITMAPINFO* info, HBITMAP bitmap);
 // The DIB section and WinG: the bitmap leaves its DC, then both go, and the header.
 void ReleaseBitmapAndDC(OutputBuffer* buffer);
+
+// A 64-bit result clamped to the int range.
+int Saturated(int64_t value);
 
 // Where showCamera puts the rectangle in the window.
 struct ShowTarget {

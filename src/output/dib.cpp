@@ -23,14 +23,8 @@ int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   return 1;
 }
 
-void SLOT DibDestroyCameraBuffer(CameraRecord* camera) {
-  OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b) DriverFree(b->bitmapInfo);
-  EndCameraBuffer(camera, b);
-}
-
 int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
-  if (rect->width <= 0 || rect->height <= 0) return 0;
+  if (!rect || rect->width <= 0 || rect->height <= 0) return 0;
   HDC dc = static_cast<HDC>(window);
   const OutputBuffer* b = PrepareShow(camera, dc);
   if (!b) return 0;
@@ -39,7 +33,7 @@ int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   const uint8_t* start = raster->pixels + raster->stride * (raster->height - 1);
   const UINT usage = gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS;
   // Source rows of a bottom-up DIB count from its last row.
-  const int sourceY = raster->height - rect->y - rect->height;
+  const int sourceY = Saturated(int64_t{raster->height} - rect->y - rect->height);
   const ShowTarget t = ShowTargetOf(camera, b, rect);
   if (t.stretched)
     return StretchDIBits(dc, t.x, t.y, t.width, t.height, rect->x, sourceY, rect->width, rect->height, start,

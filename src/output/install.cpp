@@ -11,12 +11,12 @@ struct OutputSlots {
   RefreshBackgroundSlot refresh;
 };
 
-// Indexed by OutputMethod - 1: DIB blit, DIB section, WinG. A WinG bitmap is
-// released exactly as a DIB section is.
+// Indexed by OutputMethod - 1: DIB blit, DIB section, WinG. One destruction
+// serves all three: the record tells a DC with its bitmap from a plain block.
 constexpr OutputSlots kMethods[3] = {
-    {DibCreateCameraBuffer, DibDestroyCameraBuffer, DibShowCamera, DibRefreshBackground},
-    {SectionCreateCameraBuffer, SectionDestroyCameraBuffer, SectionShowCamera, SectionRefreshBackground},
-    {WinGCreateCameraBuffer, SectionDestroyCameraBuffer, WinGShowCamera, WinGRefreshBackground},
+    {DibCreateCameraBuffer, DestroyCameraBuffer, DibShowCamera, DibRefreshBackground},
+    {SectionCreateCameraBuffer, DestroyCameraBuffer, SectionShowCamera, SectionRefreshBackground},
+    {WinGCreateCameraBuffer, DestroyCameraBuffer, WinGShowCamera, WinGRefreshBackground},
 };
 
 static_assert(kOutputDibBlit == 1 && kOutputDibSection == 2 && kOutputWinG == 3);

@@ -17,7 +17,6 @@ struct OutputBuffer {
   int stretchWidth;       // -1: no stretching (control 1000)
   int stretchHeight;
   int reserved[2];
-  OutputBuffer* nextMade; // the driver's list of the buffers it made
 };
 
 // Header plus a full colour table of 256 entries.
@@ -31,14 +30,17 @@ void InstallOutputSlots(DeviceRecord* device, int method);
 // The camera's OutputBuffer when the driver made it, else NULL.
 OutputBuffer* DriverOutputBuffer(const CameraRecord* camera);
 
+// Every method's destroyCameraBuffer: the method's GDI objects or block, the
+// record and the row table of a buffer the driver made for the camera; a
+// camera it made none for is left alone.
+void SLOT DestroyCameraBuffer(CameraRecord* camera);
+
 // Method slots.
 int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height);
-void SLOT SectionDestroyCameraBuffer(CameraRecord* camera);
 int SLOT SectionShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window);
 void SLOT SectionRefreshBackground(CameraRecord* camera);
 
 int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height);
-void SLOT DibDestroyCameraBuffer(CameraRecord* camera);
 int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window);
 void SLOT DibRefreshBackground(CameraRecord* camera);
 

@@ -18,8 +18,10 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   if (start != kStartMade) return start == kStartHostOwned;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return AbandonCameraBuffer(camera, b);
+  // Palette-relative colours are resolved through the DC's palette when the
+  // section is made: without the driver's palette they would be the wrong ones.
   if (gWindows.paletteDevice) {
-    SelectPalette(dc, static_cast<HPALETTE>(gWindows.hPalette), TRUE);
+    if (!SelectPalette(dc, static_cast<HPALETTE>(gWindows.hPalette), TRUE)) return AbandonCameraBuffer(camera, b, dc);
     RealizePalette(dc);
   }
   const int depth = gWindows.renderDepth;
@@ -37,20 +39,15 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   HBITMAP bitmap = CreateDIBSection(dc, info, gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS, &bits,
                                     nullptr, 0);
   if (!bitmap) return AbandonCameraBuffer(camera, b, dc, info);
-  HoldBitmap(b, dc, static_cast<uint8_t*>(bits), info, bitmap);
+  if (!HoldBitmap(b, dc, static_cast<uint8_t*>(bits), info, bitmap)) return AbandonCameraBuffer(camera, b, dc, info, bitmap);
   // Bottom-up: the top row is the last in memory.
   FinishCameraBuffer(camera, b, b->bits + (height - 1) * layout.rowBytes, -layout.rowBytes, layout, height);
   camera->bufferDC = dc;
   return 1;
 }
 
-void SLOT SectionDestroyCameraBuffer(CameraRecord* camera) {
-  OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b) ReleaseBitmapAndDC(b);
-  EndCameraBuffer(camera, b);
-}
-
 int SLOT SectionShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
+  if (!rect) return 0;
   if (rect->width <= 0 || rect->height <= 0) return GdiFlush();
   HDC dc = static_cast<HDC>(window);
   const OutputBuffer* b = PrepareShow(camera, dc);

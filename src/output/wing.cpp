@@ -29,7 +29,9 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
 
   RGBQUAD* quads = info->bmiColors;
   PALETTEENTRY entries[256] = {};
-  if (gWindows.hPalette) GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, entries);
+  // The system entries come from the palette; a table without them would show them black.
+  if (gWindows.hPalette && !GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, entries))
+    return AbandonCameraBuffer(camera, b, dc, info);
   for (int i = 0; i < 256; ++i) quads[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
   DriverColoursToQuads(quads);
 
@@ -37,7 +39,7 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   if (!bitmap) return AbandonCameraBuffer(camera, b, dc, info);
   auto* bits = static_cast<uint8_t*>(gWinG.getDIBPointer(bitmap, info));
   if (!bits) return AbandonCameraBuffer(camera, b, dc, info, bitmap);
-  HoldBitmap(b, dc, bits, info, bitmap);
+  if (!HoldBitmap(b, dc, bits, info, bitmap)) return AbandonCameraBuffer(camera, b, dc, info, bitmap);
   RasterRecord* raster = camera->raster;
   if (topDown) {
     FinishCameraBuffer(camera, b, bits, layout.rowBytes, layout, height);
@@ -51,7 +53,7 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
 }
 
 int SLOT WinGShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
-  if (rect->width <= 0 || rect->height <= 0) return 0;
+  if (!rect || rect->width <= 0 || rect->height <= 0) return 0;
   HDC dc = static_cast<HDC>(window);
   const OutputBuffer* b = PrepareShow(camera, dc);
   if (!b) return 0;

@@ -88,28 +88,46 @@ int SLOT WindowsControl(int code, int value, void* data, int dataSize) {
   }
 }
 
-// Each entry is four bytes: red, green, blue and one that is ignored.
+namespace {
+
+bool SetWindowsEntries(int start, int count, const DriverPalette& colours) {
+  if (!gWindows.hPalette) return true;  // a display without a palette
+  PALETTEENTRY entries[236];
+  for (int i = 0; i < count; ++i)
+    entries[i] = PALETTEENTRY{colours.red[start + i], colours.green[start + i], colours.blue[start + i], PC_NOCOLLAPSE};
+  return SetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), start, count, entries) != 0;
+}
+
+}  // namespace
+
+// Each entry is four bytes: red, green, blue and one that is ignored. A call
+// that fails changes nothing: the driver palette, the window's palette and
+// the tables keep the colours they had.
 int SLOT WindowsSetPaletteEntries(int start, int count, const uint8_t* entries) {
-  if (count > 0) {
-    if (start < 10 || count > 246 - start) return 0;
-    PALETTEENTRY changed[236];
-    for (int i = 0; i < count; ++i) {
-      const uint8_t* e = entries + 4 * i;
-      gPalette.red[start + i] = e[0];
-      gPalette.green[start + i] = e[1];
-      gPalette.blue[start + i] = e[2];
-      changed[i] = PALETTEENTRY{e[0], e[1], e[2], PC_NOCOLLAPSE};
-    }
-    if (gWindows.hPalette)
-      SetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), start, count, changed);
+  if (count > 0 && (!entries || start < 10 || count > 246 - start)) return 0;
+  if (count <= 0) return RebuildColourTables();
+  const DriverPalette previous = gPalette;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = entries + 4 * i;
+    gPalette.red[start + i] = e[0];
+    gPalette.green[start + i] = e[1];
+    gPalette.blue[start + i] = e[2];
   }
-  RebuildColourTables();
+  if (!SetWindowsEntries(start, count, gPalette)) {
+    gPalette = previous;
+    return 0;
+  }
+  if (!RebuildColourTables()) {
+    gPalette = previous;
+    SetWindowsEntries(start, count, previous);
+    return 0;
+  }
   return 1;
 }
 
 // The fourth byte of each 4-byte group is left as it was.
 int SLOT WindowsGetPaletteEntries(int start, int count, uint8_t* entries) {
-  if (start < 0 || count < 1 || count > 256 - start) return 0;
+  if (!entries || start < 0 || count < 1 || count > 256 - start) return 0;
   for (int i = 0; i < count; ++i) {
     entries[4 * i] = gPalette.red[start + i];
     entries[4 * i + 1] = gPalette.green[start + i];

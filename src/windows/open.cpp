@@ -203,6 +203,7 @@ void InstallWindowsSlots(DeviceRecord* device) {
 }
 
 int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferWinG) {
+  if (!device || (optionCount > 0 && !options)) return 0;
   ReleaseEarlierAttempt();
   SetOpenDefaults(preferWinG);
   if (!BuildSpanTables()) return 0;
@@ -220,10 +221,12 @@ int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferW
   InstallOutputSlots(device, w.outputMethod);
   InstallWindowsSlots(device);
   // Only 8-bit rendering has primitive slots: a 16-bit choice fails here.
-  if (!InstallPrimitiveSlots(device, gDevice.depthBufferOn)) return 0;
+  if (!InstallSlotSets(device)) return 0;
+  // Without a colour search there are no tables to draw with; like every
+  // failure here it leaves what was made to the next open.
+  if (!RebuildColourTables()) return 0;
   device->open = nullptr;
   device->close = WindowsClose;
-  RebuildColourTables();
   return 1;
 }
 
@@ -245,6 +248,7 @@ int SLOT OpenWinG(DeviceRecord* device, int, int optionCount, OpenOption* option
 }
 
 int SLOT WindowsProbe(int, int, int optionCount, OpenOption* options) {
+  if (optionCount > 0 && !options) return 0;
   if (!DetectPlatform()) return 0;
   if (optionCount > 0) ApplyOptions(optionCount, options);
   if (!ChooseDepthAndMethod()) return 0;

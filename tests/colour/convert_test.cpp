@@ -102,16 +102,66 @@ TEST_F(ConvertImageTest, PackedPixelsAtFifteenAndSixteenBits) {
   }
 }
 
-TEST_F(ConvertImageTest, ZeroWidthAndUnsupportedDepths) {
-  SourceImage source(0, 5, 24);
+// Sources that cannot be converted are refused before anything is allocated
+// or written, the destination's flags included: no pixel to convert, nothing
+// to read, or a block that does not fit. 178,956,971 pixels of error rows
+// (three 32-bit values each, twice, plus margins) wrap 32 bits to 56 bytes.
+TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
+  struct Case {
+    const char* name;
+    int width, height, depth, flags;
+    bool pixels, palette;
+    bool diffusionOnly;  // only the 8-bit diffusion has error rows
+  } const cases[] = {
+      {"0 wide", 0, 5, 24, 0, true, true, false},
+      {"0 high", 5, 0, 24, 0, true, true, false},
+      {"negative width", -3, 5, 24, 0, true, true, false},
+      {"negative height", 3, -5, 8, 1, true, true, false},
+      {"no pixels", 4, 4, 24, 0, false, true, false},
+      {"8 bits without pixels", 4, 4, 8, 0, false, true, false},
+      {"8 bits without a palette", 4, 4, 8, 0, true, false, false},
+      {"8 bits without a palette, third byte", 4, 4, 8, 4, true, false, false},
+      {"8 bits without a palette, diffused", 4, 4, 8, 1, true, false, false},
+      {"error rows wrap 32 bits", 178956971, 1, 24, 1, true, true, true},
+      {"error rows pass 2^31", 715827881, 1, 24, 1, true, true, true},
+      {"image passes 2^31", 65536, 32768, 8, 0, true, true, false},
+  };
+  RandomPalette(5);
+  ResetColourMatching();
+  uint8_t pixels[64] = {};
+  uint8_t palette[768] = {};
+  for (int depth : {8, 16, 15}) {
+    gDevice.renderDepth = depth;
+    for (const Case& c : cases) {
+      if (c.diffusionOnly && depth != 8) continue;
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << depth << " bits");
+      RasterRecord source{};
+      source.width = c.width, source.height = c.height, source.depth = c.depth, source.stride = 16;
+      source.pixels = c.pixels ? pixels : nullptr;
+      source.palette = c.palette ? palette : nullptr;
+      RasterRecord out{};
+      out.width = 1, out.height = 2, out.stride = 3, out.depth = 4, out.flags = 0x40;
+      out.pixels = reinterpret_cast<uint8_t*>(&out);
+      AllocSetHooks({0, 0, -1});
+      EXPECT_EQ(ConvertImage(&source, &out, c.flags), nullptr);
+      EXPECT_EQ(AllocCount(), 0);
+      EXPECT_EQ(out.pixels, reinterpret_cast<uint8_t*>(&out));
+      EXPECT_EQ(out.width, 1);
+      EXPECT_EQ(out.height, 2);
+      EXPECT_EQ(out.stride, 3);
+      EXPECT_EQ(out.depth, 4);
+      EXPECT_EQ(out.flags, 0x40);
+    }
+  }
+  gDevice.renderDepth = 8;
+  SourceImage small(2, 2, 24);
   RasterRecord out{};
-  out.pixels = reinterpret_cast<uint8_t*>(&out);  // must be replaced by NULL
-  EXPECT_EQ(Convert(source, &out, 0), &out);
-  EXPECT_EQ(out.stride, 0);
-  EXPECT_EQ(out.pixels, nullptr);
-  EXPECT_EQ(out.height, 5);
-  EXPECT_EQ(out.flags & 3, 3);
+  EXPECT_EQ(ConvertImage(nullptr, &out, 0), nullptr);
+  EXPECT_EQ(ConvertImage(&small.record, nullptr, 0), nullptr);
+  EXPECT_EQ(out.flags, 0);
+}
 
+TEST_F(ConvertImageTest, UnsupportedDepths) {
   for (int depth : {1, 2, 4, 24, 32}) {
     gDevice.renderDepth = depth;
     SourceImage small(2, 2, 24);

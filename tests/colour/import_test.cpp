@@ -223,25 +223,41 @@ TEST_F(ImportRowTest, FlatColourStaysFlatAtEverySize) {
   image_ = {};
 }
 
-// Below a few source pixels per 256 output pixels the 8.8 weights round to
-// 0 or 1 and the colour comes out coarse, as the arithmetic gives it. What
-// matters is that the normaliser (2^32 for a 1-wide bitmap, 2^31 for 2 x 1)
-// does not wrap: 32 bits would give 0 or a negative scale.
-TEST_F(ImportRowTest, TinyBitmapsKeepAPositiveNormaliser) {
+// A frame of fewer than 256 pixels is averaged exactly: a flat colour comes
+// out as itself at every size (the 8-bit weights of the general path made a
+// 1 x 1 of 200 into 255, 2 x 2 into 192 and 4 x 4 into multiples of 16).
+// From 256 pixels on the general path runs, its 64-bit normaliser (2^31 for
+// a 2-wide bitmap) unwrapped.
+TEST_F(ImportRowTest, TinyFramesKeepTheirColour) {
   struct Case {
-    int width, height, value, expected, outHeight;
-  } cases[] = {
-      {1, 256, 100, 0, 65536}, {1, 256, 200, 255, 65536},  // scale 2^24: thresholded at 128
-      {2, 1, 100, 128, 256},   {2, 1, 200, 255, 256},      // scale 2^23
+    int width, height, outHeight;
+    bool exact;
+  } const cases[] = {
+      {1, 1, 256, true},    {2, 2, 256, true},      {4, 4, 256, true},   {2, 1, 256, true},
+      {3, 5, 256, true},    {15, 17, 256, true},    {1, 256, 65536, true},  // a strip of 1 x 1 frames
+      {15, 45, 768, true},  // a strip of three 15 x 15 frames
+      {16, 16, 256, false}, {2, 129, 256, false},   {16, 32, 512, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " value " << c.value);
-    image_ = {};
-    ASSERT_EQ(Import(c.width, c.height, 24, 1, [&](int, uint8_t* row) { std::memset(row, c.value, 3 * c.width); }), 1);
-    ASSERT_EQ(image_.height, c.outHeight);
-    for (int y = 0; y < c.outHeight; y += 97)
-      for (int x = 0; x < 768; ++x) ASSERT_EQ(Row(y)[x], c.expected) << x << "," << y;
-    DriverFree(image_.pixels);
+    for (int value : {1, 100, 200, 254, 255}) {
+      SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " value " << value);
+      image_ = {};
+      ASSERT_EQ(Import(c.width, c.height, 24, 1,
+                       [&](int, uint8_t* row) {
+                         for (int x = 0; x < c.width; ++x) row[3 * x] = value, row[3 * x + 1] = 255 - value, row[3 * x + 2] = 7;
+                       }),
+                1);
+      ASSERT_EQ(image_.width, 256);
+      ASSERT_EQ(image_.height, c.outHeight);
+      const int tolerance = c.exact ? 0 : 2;
+      for (int y = 0; y < c.outHeight; y += c.outHeight > 256 ? 97 : 1)
+        for (int x = 0; x < 256; ++x) {
+          ASSERT_NEAR(Row(y)[3 * x], value, tolerance) << x << "," << y;
+          ASSERT_NEAR(Row(y)[3 * x + 1], 255 - value, tolerance) << x << "," << y;
+          ASSERT_NEAR(Row(y)[3 * x + 2], 7, tolerance) << x << "," << y;
+        }
+      DriverFree(image_.pixels);
+    }
   }
   image_ = {};
 }

@@ -213,16 +213,26 @@ TEST_F(BaseTest, ShiftAddWraps) {
   for (const Case& c : cases) EXPECT_EQ(device().shiftAddColour(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
+// The record stops describing the block, so a second release or a new
+// import into it finds it empty; the palette and flags are the host's.
 TEST_F(BaseTest, ReleaseImagePixels) {
+  uint8_t palette[768];
   RasterRecord image{};
   image.pixels = static_cast<uint8_t*>(DriverAlloc(64));
-  uint8_t* pixels = image.pixels;
+  image.width = 4, image.height = 4, image.stride = 16, image.depth = 8, image.flags = 3;
+  image.palette = palette;
   const long live = AllocLiveBlocks();
   device().releaseImagePixels(&image);
   EXPECT_EQ(AllocLiveBlocks(), live - 1);
-  EXPECT_EQ(image.pixels, pixels);  // the field is the host's to clear
-  image.pixels = nullptr;
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_EQ(image.height, 0);
+  EXPECT_EQ(image.stride, 0);
+  EXPECT_EQ(image.depth, 0);
+  EXPECT_EQ(image.flags, 3);
+  EXPECT_EQ(image.palette, palette);
   device().releaseImagePixels(&image);
+  device().releaseImagePixels(nullptr);
   EXPECT_EQ(AllocLiveBlocks(), live - 1);
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <list>
 
 #include "device_fixture.h"
 #include "raster/raster.h"
@@ -13,6 +14,11 @@ class DepthTest : public DeviceTest {
     ASSERT_EQ(InstallPrimitiveSlots(&device(), 1), 1);
   }
 
+  void TearDown() override {
+    while (gDevice.cameras) RemoveCameraEntry(gDevice.cameras);
+    DeviceTest::TearDown();
+  }
+
   // Chains the cameras into the host's list.
   void List(std::initializer_list<TestCamera*> cameras) {
     CameraRecord** link = &context_.cameraList;
@@ -22,6 +28,18 @@ class DepthTest : public DeviceTest {
     }
     *link = nullptr;
   }
+
+  // A camera that outlives the test body, so TearDown can drop its entry.
+  TestCamera& Camera(int width, int height) { return cameras_.emplace_back(width, height, 1, 0, 0); }
+
+  // Lists the cameras and gives each the entry createCameraBuffer makes,
+  // with the camera's size.
+  void Create(std::initializer_list<TestCamera*> cameras) {
+    List(cameras);
+    for (TestCamera* t : cameras) ASSERT_NE(AddCameraEntry(&t->camera, t->camera.width, t->camera.height), nullptr);
+  }
+
+  std::list<TestCamera> cameras_;
 
   void ExpectSets(bool depthOn) {
     for (int i = 0; i < 14; ++i) {
@@ -49,8 +67,8 @@ TEST_F(DepthTest, OnAtLoadAndTheSameStateIsANoOp) {
 }
 
 TEST_F(DepthTest, SwitchInstallsTheSets) {
-  TestCamera a(320, 100, 1, 0, 0), b(100, 240, 1, 0, 0);
-  List({&a, &b});
+  TestCamera &a = Camera(320, 100), &b = Camera(100, 240);
+  Create({&a, &b});
   ExpectSets(true);
   EXPECT_EQ(DepthControl(0), 1);
   EXPECT_EQ(gDevice.depthBufferOn, 0);
@@ -119,8 +137,8 @@ TEST_F(DepthTest, AllocationFailureKeepsTheOldBuffer) {
   EXPECT_EQ(gDevice.depthPitch, 256);
   EXPECT_EQ(gDevice.depthRows, 32);
 
-  TestCamera a(200, 50, 1, 0, 0);
-  List({&a});
+  TestCamera& a = Camera(200, 50);
+  Create({&a});
   ASSERT_EQ(DepthControl(0), 1);
   ASSERT_EQ(GrowDepthBuffer(64, 32), 1);  // a camera created while off
   buffer = gDevice.depthBuffer;
@@ -140,14 +158,47 @@ TEST_F(DepthTest, AllocationFailureKeepsTheOldBuffer) {
   ExpectSets(true);
 }
 
-TEST_F(DepthTest, CamerasWithoutRastersAreSkipped) {
-  TestCamera a(30, 20, 1, 0, 0), b(60, 10, 1, 0, 0);
+// The sizes are those the camera buffers were made with. The raster fields
+// are the host's: a host-owned camera need not set its raster's width, and
+// a listed camera without a buffer cannot be drawn into.
+TEST_F(DepthTest, SizedFromTheCameraBuffersNotTheRasters) {
+  TestCamera &a = Camera(64, 48), &b = Camera(60, 10), &unmade = Camera(500, 400);
+  a.raster.width = 0;
   b.camera.raster = nullptr;
-  List({&a, &b});
+  Create({&a, &b});
+  List({&a, &b, &unmade});
   ASSERT_EQ(DepthControl(0), 1);
   ASSERT_EQ(DepthControl(1), 1);
-  EXPECT_EQ(gDevice.depthPitch, 120);
-  EXPECT_EQ(gDevice.depthRows, 20);
+  EXPECT_EQ(gDevice.depthPitch, 4 * 64);
+  EXPECT_EQ(gDevice.depthRows, 48);
+  ASSERT_NE(gDevice.depthBuffer, nullptr);
+  std::memset(gDevice.depthBuffer, 0, 4 * 64 * 48);  // the whole block is there
+  ExpectSets(true);
+}
+
+// With no camera buffer there is nothing to size a depth buffer for: the
+// switch is on, set B waits without depth tests, and the first buffer made
+// brings the depth-tested routines.
+TEST_F(DepthTest, OnWithoutCamerasWaitsForTheFirstBuffer) {
+  ASSERT_EQ(DepthControl(0), 1);
+  EXPECT_EQ(DepthControl(1), 1);
+  EXPECT_EQ(gDevice.depthBufferOn, 1);
+  EXPECT_EQ(gDevice.depthBuffer, nullptr);
+  ExpectSets(false);
+  RectRecord whole{0, 0, 16, 16};
+  device().clearDepthRect(&whole);  // nothing to clear, nothing written
+  ASSERT_EQ(GrowDepthBuffer(16, 16), 1);
+  ExpectSets(true);
+
+  // A buffer that cannot be allocated at the switch keeps set B untested.
+  TestCamera& a = Camera(32, 32);
+  Create({&a});
+  ASSERT_EQ(DepthControl(0), 1);
+  AllocSetHooks({1, 0, -1});
+  EXPECT_EQ(DepthControl(1), 0);
+  AllocResetHooks();
+  EXPECT_EQ(gDevice.depthBufferOn, 0);
+  ExpectSets(false);
 }
 
 }  // namespace
