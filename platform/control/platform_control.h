@@ -36,6 +36,13 @@ int PlatformWinGLoadCount();  // loads not yet freed
 bool PlatformFailCall(const char* functionName, int nth = 0);
 void PlatformClearFailures();
 int PlatformCallCount(const char* functionName);  // -1 for an unknown name
+// Every function of the stand-in by index, 0 to PlatformFunctionCount() - 1;
+// canFail tells whether PlatformFailCall takes it.
+int PlatformFunctionCount();
+const char* PlatformFunctionName(int index, bool* canFail);
+// Destination rows the pixel transfer of every blit and GetDIBits has
+// stepped through since the reset: what a copy costs.
+long long PlatformTransferRows();
 
 struct PlatformObjectCounts {
   int memoryDCs;  // CreateCompatibleDC and WinGCreateDC, not yet deleted

@@ -36,7 +36,7 @@ bool ReadPackedDib(const BITMAPINFO* info, const void* bits, UINT usage, const D
 }
 
 // A bottom-up DIB's source rectangle is placed from its lower-left corner.
-int TopOfSource(const Surface& dib, int sourceY, int sourceHeight) {
+int64_t TopOfSource(const Surface& dib, int64_t sourceY, int64_t sourceHeight) {
   return dib.topDown ? sourceY : dib.height - sourceY - sourceHeight;
 }
 
@@ -92,8 +92,8 @@ int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, in
   if (Bitmap* target = TargetOf(*dest))
     Transfer(SurfaceOf(*target), Rect{x, y, w, h}, dib.surface,
              Rect{sourceX, TopOfSource(dib.surface, sourceY, h), w, h});
-  const int reached = std::min(int(startScan) + dib.surface.scans, sourceY + h) - int(startScan);
-  return std::max(reached, 0);
+  const int64_t reached = std::min<int64_t>(int64_t{startScan} + dib.surface.scans, int64_t{sourceY} + h) - startScan;
+  return int(std::clamp<int64_t>(reached, 0, INT32_MAX));
 }
 
 // Answers the DIB's height, as Wine does.

@@ -111,6 +111,7 @@ struct State {
   int errorDialogs = 0;
   int winGLoads = 0;
   int calls[kFunctionCount] = {};
+  long long transferRows = 0;
   FailRule fail[kFunctionCount];
 };
 extern State gPlatform;
@@ -194,8 +195,9 @@ bool DibMasks(const BITMAPINFO* info, uint32_t masks[3]);
 bool DibLayout(const BITMAPINFO* info, UINT usage, const Palette* palette, Layout* layout);
 Palette* SelectedPalette(const Dc* dc);
 
+// 64-bit, so that placing a rectangle given in ints never overflows.
 struct Rect {
-  int x, y, width, height;
+  int64_t x, y, width, height;
 };
 // Copies `from` of the source into `to` of the destination, stretching when
 // the sizes differ. Pixels outside either surface are skipped.

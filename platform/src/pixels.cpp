@@ -275,6 +275,7 @@ void Transfer(const Surface& dest, Rect to, const Surface& source, Rect from) {
   }
   const bool indices = IndexedAlike(*dest.layout, *source.layout);
   const int bitCount = source.layout->bitCount;
+  gPlatform.transferRows += row1 - row0;
   for (int64_t i = row0; i < row1; ++i) {
     uint8_t* out = dest.Row(int(to.y + i));
     if (!out) continue;

@@ -48,6 +48,7 @@ void ResetState() {
   s.errorDialogs = 0;
   s.winGLoads = 0;
   for (int& c : s.calls) c = 0;
+  s.transferRows = 0;
   for (FailRule& f : s.fail) f = FailRule{};
 
   // Stock objects: the 1 x 1 monochrome bitmap of a new memory DC and the
@@ -133,6 +134,16 @@ int PlatformCallCount(const char* functionName) {
   const int f = FunctionByName(functionName);
   return f < 0 ? -1 : gPlatform.calls[f];
 }
+
+int PlatformFunctionCount() { return kFunctionCount; }
+
+const char* PlatformFunctionName(int index, bool* canFail) {
+  if (index < 0 || index >= kFunctionCount) return nullptr;
+  if (canFail) *canFail = kFunctions[index].canFail;
+  return kFunctions[index].name;
+}
+
+long long PlatformTransferRows() { return gPlatform.transferRows; }
 
 PlatformObjectCounts PlatformLiveObjects() {
   PlatformObjectCounts counts{};
