@@ -9,6 +9,7 @@ packages=(
   libstb-dev libstb-dev:i386
   wine wine32:i386
   python3
+  valgrind libc6-dbg:i386
 )
 
 sudo=""

@@ -29,6 +29,13 @@ for dir in build/linux build/linux-asan; do
   done
 done
 
+# Open/draw/close cycles under valgrind: any error or byte left fails.
+# RAMP8_VALGRIND_CYCLES=1000 runs the long form by hand.
+echo "== valgrind build/linux/ramp8-cycles"
+valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+  build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
+report "valgrind ramp8-cycles" $?
+
 source scripts/wine-env.sh
 for t in build/win32/ramp8_tests_*.exe; do
   [ -f "$t" ] || continue
