@@ -27,9 +27,12 @@ bool LayoutFits(int width, int height, BufferLayout* layout) {
 
 }  // namespace
 
+// The raster's record, when it is one the driver made and holds.
 OutputBuffer* DriverOutputBuffer(const CameraRecord* camera) {
-  const CameraEntry* entry = FindCameraEntry(camera);
-  return entry ? static_cast<OutputBuffer*>(entry->outputBuffer) : nullptr;
+  if (!camera || !camera->raster || !camera->raster->devicePrivate) return nullptr;
+  for (const CameraEntry* entry = gDevice.cameras; entry; entry = entry->next)
+    if (entry->outputBuffer == camera->raster->devicePrivate) return static_cast<OutputBuffer*>(entry->outputBuffer);
+  return nullptr;
 }
 
 BufferStart StartCameraBuffer(CameraRecord* camera, int width, int height, OutputBuffer** buffer,

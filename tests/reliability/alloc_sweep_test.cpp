@@ -13,22 +13,11 @@
 
 #include "colour/colour_fixture.h"
 #include "device/device.h"
-#include "output/output_fixture.h"
 #include "reliability.h"
 #include "windows/source_bitmap.h"
 
 namespace reliability {
 namespace {
-
-using output_test::Configuration;
-using output_test::ConfigurationName;
-using output_test::Configurations;
-
-#if defined(_WIN32)
-using Base = driver_test::DriverTest;
-#else
-using Base = driver_test::MachineTest;
-#endif
 
 // The allocations of a clean run to fail in turn: all of them, except in
 // runs that rebuild the colour tables. Those make some two thousand, nearly

@@ -8,32 +8,15 @@
 #include <vector>
 
 #include "device/device.h"
-#include "output/output_fixture.h"
 #include "reliability.h"
 #include "windows/source_bitmap.h"
 
 namespace reliability {
 namespace {
 
-using output_test::Configuration;
-using output_test::ConfigurationName;
-using output_test::Configurations;
-
-#if defined(_WIN32)
-using Base = driver_test::DriverTest;
-#else
-using Base = driver_test::MachineTest;
-#endif
-
 // An opened device of each configuration the output methods support.
-class FaultTest : public Base, public ::testing::WithParamInterface<Configuration> {
+class FaultTest : public output_test::OutputTest {
  protected:
-  void SetUp() override {
-    Base::SetUp();
-    const Configuration& c = GetParam();
-    if (c.machine) c.machine();
-    ASSERT_EQ(OpenDevice(c.device, c.options), 1);
-  }
   int Create(HostCamera& c) { return device().createCameraBuffer(&c.camera, c.camera.width, c.camera.height); }
   bool SetBTestsDepth() {
     for (int offset : kPrimitiveOffsets)
@@ -187,14 +170,15 @@ TEST_P(FaultTest, ShowAtTheEndsOfTheIntRange) {
   for (RectRecord r : outside) device().showCamera(&c.camera, &r, window.dc);
   EXPECT_EQ(device().showCamera(&c.camera, nullptr, window.dc), 0);
   for (uint32_t p : window.Read()) ASSERT_EQ(p, 0x123456u);
-  // A rectangle running to the end of the range copies what it covers.
+  // A rectangle running to the end of the range reaches nothing left of the
+  // viewport (what GDI makes of the rest differs from one GDI to another).
   stretch[0] = stretch[1] = -1;
   ASSERT_EQ(device().control(1000, 0, stretch, 12), 1);
   RectRecord wide{0, 0, INT_MAX, INT_MAX};
   device().showCamera(&c.camera, &wide, window.dc);
   const std::vector<uint32_t> shown = window.Read();
-  EXPECT_EQ(shown[0], 0x123456u);  // left of the viewport
-  EXPECT_EQ(shown[8], output_test::PaletteColour(c.Pixel(0, 0)));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(shown[16 * y + x], 0x123456u) << x << "," << y;
   window.Destroy();
   device().destroyCameraBuffer(&c.camera);
 }

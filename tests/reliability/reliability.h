@@ -13,8 +13,23 @@
 
 #include "colour/colour.h"
 #include "entry/records.h"
+#include "output/output_fixture.h"
 
 namespace reliability {
+
+// The configurations every output method opens in, on the machines each
+// build can show.
+using output_test::Configuration;
+using output_test::ConfigurationName;
+using output_test::Configurations;
+
+// Opened and closed through the linked entry with no block left; on the
+// stand-in, with no GDI object left either.
+#if defined(_WIN32)
+using Base = driver_test::DriverTest;
+#else
+using Base = driver_test::MachineTest;
+#endif
 
 // Raw mt19937 words only: the distributions differ between libraries, and a
 // seed must replay the same case under Wine as natively.

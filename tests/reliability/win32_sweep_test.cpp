@@ -18,17 +18,12 @@
 #include <vector>
 
 #include "device/device.h"
-#include "output/output_fixture.h"
 #include "platform_control.h"
 #include "reliability.h"
 #include "windows/source_bitmap.h"
 
 namespace reliability {
 namespace {
-
-using output_test::Configuration;
-using output_test::ConfigurationName;
-using output_test::Configurations;
 
 enum Step { kOpen, kCreate, kRefresh, kShow, kShowStretched, kPalette, kShowAgain, kImport, kDestroy, kClose, kSteps };
 const char* const kStepNames[kSteps] = {"open",    "create",     "refresh", "show",    "show stretched",

@@ -126,9 +126,12 @@ TEST_F(FrontOpen, ControlsAfterOpen) {
   EXPECT_EQ(device().control(7, !was, nullptr, 0), 1);
   ASSERT_EQ(Query(16, &value), 1);
   EXPECT_EQ(value, !was);
-  EXPECT_NE(device().setB[PrimitiveIndex(144)] == device().setA[PrimitiveIndex(144)], !was);
+  // No camera buffer yet, so no depth buffer to test against: on or off,
+  // set B holds set A's routines.
+  EXPECT_EQ(device().setB[PrimitiveIndex(144)], device().setA[PrimitiveIndex(144)]);
   EXPECT_EQ(device().control(7, was ? 5 : 0, nullptr, 0), 1);
   EXPECT_EQ(gDevice.depthBufferOn, was);
+  EXPECT_EQ(device().setB[PrimitiveIndex(144)], device().setA[PrimitiveIndex(144)]);
 
   // A stretch size needs exactly three words and a camera.
   int32_t words[3] = {1, 1, 0};
