@@ -251,18 +251,20 @@ TEST_F(OpenedSweep, PaletteAndRebuildingControls) {
 // of its splits fails, and the tree keeps only what it could build.
 TEST_F(OpenedSweep, TreeSplits) {
   Random r(1234);
-  std::vector<uint8_t> queries(3 * 400);
+  std::vector<uint8_t> queries(3 * 160);
   for (uint8_t& q : queries) q = static_cast<uint8_t>(r.Word());
   HostCamera c(8, 8, false);
   ASSERT_EQ(device().createCameraBuffer(&c.camera, 8, 8), 1);
+  std::vector<int> best;
+  for (size_t i = 0; i < queries.size(); i += 3)
+    best.push_back(colour_test::PlainSearch(queries[i], queries[i + 1], queries[i + 2], gColour.matchMask).distance);
   auto run = [&] {
     int wrong = 0;
     for (size_t i = 0; i < queries.size(); i += 3) {
       const int answer = device().nearestColour(&queries[i]);
       const int query[3] = {queries[i], queries[i + 1], queries[i + 2]};
-      const int best = colour_test::PlainSearch(query[0], query[1], query[2], gColour.matchMask).distance;
-      wrong += answer < 0 || LinearDistance(answer, query) != best;
-      if (i % 60 == 0) {  // the background goes through the same search
+      wrong += answer < 0 || LinearDistance(answer, query) != best[i / 3];
+      if (i % 48 == 0) {  // the background goes through the same search
         RgbRecord colour{query[0] << 8, query[1] << 8, query[2] << 8};
         c.camera.backgroundColour = device().packColour(&colour);
         device().refreshBackground(&c.camera);

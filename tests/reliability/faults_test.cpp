@@ -383,9 +383,9 @@ TEST_F(Import, TinyBitmapsKeepTheirColours) {
       for (int64_t i = 0; i < wo; ++i)
         for (int ch = 0; ch < 3; ++ch) {
           // Source column x spans [x * wo, (x + 1) * wo), output column i [i * w, (i + 1) * w); rows alike.
-          int64_t sum = 0;
-          for (int64_t y = 0; y < h; ++y)
-            for (int64_t x = 0; x < w; ++x) {
+          int64_t sum = 0;  // over the source pixels that reach the output pixel
+          for (int64_t y = o * h / ho; y <= ((o + 1) * h - 1) / ho; ++y)
+            for (int64_t x = i * w / wo; x <= ((i + 1) * w - 1) / wo; ++x) {
               const int64_t ox = std::max<int64_t>(0, std::min((x + 1) * wo, (i + 1) * w) - std::max(x * wo, i * w));
               const int64_t oy = std::max<int64_t>(0, std::min((y + 1) * ho, (o + 1) * h) - std::max(y * ho, o * h));
               sum += static_cast<int64_t>(c.pixels[y * w + x] >> (8 * ch) & 255) * ox * oy;

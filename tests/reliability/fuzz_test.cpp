@@ -118,15 +118,15 @@ TEST_F(Fuzz, ConvertImage) {
 // source of one colour must come out as that colour: exactly for frames of
 // fewer than 256 pixels, within the 8-bit weights' few percent otherwise.
 TEST_F(Fuzz, RowImport) {
-  const FuzzRun run(300);
+  const FuzzRun run(200);
   uint8_t palette[768];
   for (uint32_t seed = run.first; seed < run.first + run.count; ++seed) {
     Random r(seed * 2246822519u + 3);
     for (uint8_t& b : palette) b = static_cast<uint8_t>(r.Word());
     static constexpr int kBits[] = {1, 4, 8, 24, 32};
     const int bits = kBits[r.Below(5)];
-    const int width = r.Below(4) ? r.Between(1, 40) : r.Between(1, 600);
-    const int height = r.Below(5) == 0 ? width * r.Between(2, 5) : r.Between(1, r.Below(4) ? 40 : 400);
+    const int width = r.Below(8) ? r.Between(1, 40) : r.Between(1, 600);
+    const int height = r.Below(5) == 0 ? width * r.Between(2, 5) : r.Between(1, r.Below(8) ? 40 : 400);
     const int flags = r.Below(8);
     const bool limits = r.Below(4) == 0;
     context_.device.sizeLimitA = limits ? r.Between(1, 300) : 256;

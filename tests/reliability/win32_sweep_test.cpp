@@ -100,15 +100,17 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     return "";
   }
 
-  // One session. With `strict`, every step must succeed; otherwise each
-  // answer must be true to what happened. `failed` names the step whose
-  // call failed and the function, for the two tolerances the slots have.
-  void Run(Session& s, bool strict, int failedStep, const std::string& function,
+  // One session. Every step must succeed but the one whose call fails
+  // (failedStep, -1 for none), whose answer must be true to what happened,
+  // and those that need what it failed to make. The function named is the
+  // one failing, for the two tolerances the slots have.
+  void Run(Session& s, int failedStep, const std::string& function,
            const std::vector<std::vector<uint8_t>>* cleanImages, std::vector<std::vector<uint8_t>>* images) {
     auto enter = [&](Step step) { s.at[step] = Calls::Now(); };
+    auto must = [&](Step step) { return step != failedStep; };
     enter(kOpen);
     s.answers[kOpen] = OpenDevice(GetParam().device, GetParam().options);
-    if (strict) { ASSERT_EQ(s.answers[kOpen], 1); }
+    if (must(kOpen)) { ASSERT_EQ(s.answers[kOpen], 1); }
     if (s.answers[kOpen] != 1) {
       s.at[kSteps] = Calls::Now();
       return;
@@ -119,7 +121,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     const PlatformObjectCounts objects = PlatformLiveObjects();
     s.answers[kCreate] = device().createCameraBuffer(&a.camera, kWidth, kHeight);
     const int hostOwned = device().createCameraBuffer(&b.camera, 40, 30);
-    if (strict) { ASSERT_EQ(s.answers[kCreate], 1); }
+    if (must(kCreate)) { ASSERT_EQ(s.answers[kCreate], 1); }
     EXPECT_EQ(hostOwned, 1);  // no GDI call to fail
     const bool made = s.answers[kCreate] == 1;
     if (!made) {
@@ -135,12 +137,12 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     if (made) device().refreshBackground(&a.camera);
     // A colour table that could not be written keeps its colours: only the
     // refresh's own slot could have told, and it answers nothing.
-    const bool staleColours = !strict && (failedStep == kRefresh || failedStep == kPalette) &&
+    const bool staleColours = (failedStep == kRefresh || failedStep == kPalette) &&
                               (function == "SetDIBColorTable" || function == "WinGSetDIBColorTable");
     // The Part's show selects the palette into the window and goes on when
     // that fails, so the colours then are the window's.
     auto tolerated = [&](Step step) {
-      return staleColours || (!strict && failedStep == step && (function == "SelectPalette" || function == "RealizePalette"));
+      return staleColours || (failedStep == step && (function == "SelectPalette" || function == "RealizePalette"));
     };
     if (made) {
       EXPECT_TRUE(DrawAndCheck(device(), a));
@@ -150,7 +152,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     RectRecord whole{0, 0, kWidth, kHeight};
     enter(kShow);
     s.answers[kShow] = made ? device().showCamera(&a.camera, &whole, s.window) : 0;
-    if (strict) { EXPECT_NE(s.answers[kShow], 0); }
+    if (made && must(kShow)) { EXPECT_NE(s.answers[kShow], 0); }
     if (s.answers[kShow] != 0 && !tolerated(kShow)) { EXPECT_EQ(Shown(s.window, a, 1), ""); }
     enter(kShowStretched);
     if (made) {
@@ -159,7 +161,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
       s.answers[kShowStretched] = device().showCamera(&a.camera, &whole, s.window);
       stretch[0] = stretch[1] = -1;
       EXPECT_EQ(device().control(1000, 0, stretch, 12), 1);
-      if (strict) { EXPECT_NE(s.answers[kShowStretched], 0); }
+      if (must(kShowStretched)) { EXPECT_NE(s.answers[kShowStretched], 0); }
       if (s.answers[kShowStretched] != 0 && !tolerated(kShowStretched)) { EXPECT_EQ(Shown(s.window, a, 2), ""); }
     }
     enter(kPalette);
@@ -167,7 +169,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     for (int i = 0; i < 24; ++i) entries[i] = static_cast<uint8_t>(40 * i + 3);
     const DriverPalette before = gPalette;
     s.answers[kPalette] = device().setPaletteEntries(60, 6, entries);
-    if (strict) { EXPECT_EQ(s.answers[kPalette], 1); }
+    if (must(kPalette)) { EXPECT_EQ(s.answers[kPalette], 1); }
     if (s.answers[kPalette] == 1) {
       EXPECT_EQ(gPalette.red[61], entries[4]);
     } else {
@@ -179,7 +181,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
       EXPECT_TRUE(DrawAndCheck(device(), a));
       DrawEveryIndex(a);
       s.answers[kShowAgain] = device().showCamera(&a.camera, &whole, s.window);
-      if (strict) { EXPECT_NE(s.answers[kShowAgain], 0); }
+      if (must(kShowAgain)) { EXPECT_NE(s.answers[kShowAgain], 0); }
       if (s.answers[kShowAgain] != 0 && !tolerated(kShowAgain)) { EXPECT_EQ(Shown(s.window, a, 1), ""); }
     }
     enter(kImport);
@@ -189,7 +191,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
       RasterRecord& image = s.images[i];
       std::memset(s.palette, 0, sizeof s.palette);
       const int answer = device().importBitmap(&source, i, &image);  // the second resampled
-      if (strict) { EXPECT_NE(answer, 0); }
+      if (must(kImport)) { EXPECT_NE(answer, 0); }
       if (answer == 0) {
         EXPECT_EQ(image.pixels, nullptr);
         s.answers[kImport] = 0;
@@ -218,7 +220,7 @@ TEST_P(Win32Sweep, EveryCallOfASession) {
   Session clean;
   Prepare(clean);
   std::vector<std::vector<uint8_t>> images;
-  Run(clean, true, -1, "", nullptr, &images);
+  Run(clean, -1, "", nullptr, &images);
   Dispose(clean);
   ASSERT_EQ(images.size(), 2u);
   const Calls start = clean.at[kOpen], end = clean.at[kSteps];
@@ -235,10 +237,12 @@ TEST_P(Win32Sweep, EveryCallOfASession) {
       Prepare(s);
       const PlatformObjectCounts prepared = PlatformLiveObjects();
       ASSERT_TRUE(PlatformFailCall(function.c_str(), k));
-      Run(s, false, step, function, &images, nullptr);
+      Run(s, step, function, &images, nullptr);
       PlatformClearFailures();
-      // Usable: the same session again, cleanly; its open releases what a failed one left.
-      Run(s, true, -1, "", &images, nullptr);
+      // Usable: every later step of the session succeeded; when the open or
+      // the creation failed, the same session again, cleanly (its open
+      // releases what a failed one left).
+      if (s.answers[kOpen] != 1 || s.answers[kCreate] != 1) Run(s, -1, "", &images, nullptr);
       EXPECT_EQ(AllocLiveBlocks(), baseline_);
       const PlatformObjectCounts left = PlatformLiveObjects();
       if (!Releases(function, step)) {
