@@ -146,7 +146,7 @@ TEST_P(ConfiguredSweep, CreateCameraBuffer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ConfiguredSweep, ::testing::ValuesIn(Configurations()), ConfigurationName());
+INSTANTIATE_TEST_SUITE_P(Methods, ConfiguredSweep, ::testing::ValuesIn(SweepConfigurations()), ConfigurationName());
 
 class OpenedSweep : public AllocationSweep {
  protected:

@@ -23,6 +23,20 @@ using output_test::Configuration;
 using output_test::ConfigurationName;
 using output_test::Configurations;
 
+// The sweeps' configurations: on the stand-in also a 16-bit display that is
+// really 5:5:5, which open probes with a bitmap of its own before it
+// renders at 8 bits.
+inline std::vector<Configuration> SweepConfigurations() {
+  std::vector<Configuration> all = Configurations();
+#if !defined(_WIN32)
+  all.push_back({"Section555Display", "MSWindows", {}, kOutputDibSection, 0, [] {
+                   PlatformSetDisplayDepth(16);
+                   PlatformSetDisplay555(true);
+                 }});
+#endif
+  return all;
+}
+
 // Opened and closed through the linked entry with no block left; on the
 // stand-in, with no GDI object left either.
 #if defined(_WIN32)

@@ -149,8 +149,9 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
       EXPECT_TRUE(DrawAndCheck(device(), b));
       DrawEveryIndex(a);
     }
-    RectRecord whole{0, 0, kWidth, kHeight};
+    RectRecord whole{0, 0, kWidth, kHeight}, empty{0, 0, 0, kHeight};
     enter(kShow);
+    if (made) device().showCamera(&a.camera, &empty, s.window);  // only flushes: nothing to tell
     s.answers[kShow] = made ? device().showCamera(&a.camera, &whole, s.window) : 0;
     if (made && must(kShow)) { EXPECT_NE(s.answers[kShow], 0); }
     if (s.answers[kShow] != 0 && !tolerated(kShow)) { EXPECT_EQ(Shown(s.window, a, 1), ""); }
@@ -225,9 +226,11 @@ TEST_P(Win32Sweep, EveryCallOfASession) {
   ASSERT_EQ(images.size(), 2u);
   const Calls start = clean.at[kOpen], end = clean.at[kSteps];
   int cases = 0, functions = 0;
+  std::string names;
   for (const auto& [function, total] : end.count) {
     const int calls = total - start.count.at(function);
     functions += calls > 0;
+    if (calls > 0) names += " " + function + ":" + std::to_string(calls);
     for (int k = 1; k <= calls; ++k) {
       // The step the kth call falls in.
       int step = kOpen;
@@ -257,10 +260,11 @@ TEST_P(Win32Sweep, EveryCallOfASession) {
     }
   }
   PlatformReset();
-  std::printf("[ sweep    ] Win32 %s: %d functions called, %d calls failed in turn\n", GetParam().name, functions, cases);
+  std::printf("[ sweep    ] Win32 %s: %d functions called, %d calls failed in turn:%s\n", GetParam().name, functions,
+              cases, names.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, Win32Sweep, ::testing::ValuesIn(Configurations()), ConfigurationName());
+INSTANTIATE_TEST_SUITE_P(Methods, Win32Sweep, ::testing::ValuesIn(SweepConfigurations()), ConfigurationName());
 
 }  // namespace
 }  // namespace reliability
