@@ -24,7 +24,6 @@ int ImportDepth(int bitsPerPixel) {
 int SLOT WindowsImportBitmap(BitmapSource* source, int flags, RasterRecord* image) {
   // A record still holding a block would be written over as if it were new.
   if (!source || !image || image->pixels) return 0;
-  image->flags |= kRasterConverted;
   flags |= 2;  // rows arrive bottom-up: store row r as image row height - 1 - r
   HDC dc = static_cast<HDC>(source->dc);
   HBITMAP bitmap = static_cast<HBITMAP>(source->bitmap);
@@ -34,6 +33,7 @@ int SLOT WindowsImportBitmap(BitmapSource* source, int flags, RasterRecord* imag
   const int depth = ImportDepth(object.bmPlanes * object.bmBitsPixel);
   const int width = object.bmWidth, height = object.bmHeight;
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+  image->flags |= kRasterConverted;
   // Strips of 128 x 128 frames at 8 bits are texture sets: never resampled.
   if (width == 128 && height % 128 == 0 && depth == 8) flags &= ~1;
 

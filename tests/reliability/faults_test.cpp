@@ -342,6 +342,7 @@ TEST_F(Import, BitmapsTooWideToAnswerFail) {
     if (width == 65536) {
       EXPECT_EQ(answer, 0);
       EXPECT_EQ(image_.pixels, nullptr);
+      EXPECT_EQ(image_.flags, 0);  // refused before anything is written
       EXPECT_EQ(AllocLiveBlocks(), blocks);
     } else {
       EXPECT_EQ(static_cast<uint32_t>(answer), 0xFFFFu << 16 | 1u);
