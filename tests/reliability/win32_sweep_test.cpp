@@ -139,7 +139,7 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     // refresh's own slot could have told, and it answers nothing.
     const bool staleColours = (failedStep == kRefresh || failedStep == kPalette) &&
                               (function == "SetDIBColorTable" || function == "WinGSetDIBColorTable");
-    // The Part's show selects the palette into the window and goes on when
+    // showCamera selects the palette into the window and goes on when
     // that fails, so the colours then are the window's.
     auto tolerated = [&](Step step) {
       return staleColours || (failedStep == step && (function == "SelectPalette" || function == "RealizePalette"));
