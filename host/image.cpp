@@ -14,10 +14,10 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#include "/usr/include/stb/stb_image.h"
+#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "/usr/include/stb/stb_image_write.h"
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 bool ImageLoadPng(const char* path, Image* image) {

@@ -97,6 +97,9 @@ TEST(PerspectiveAccuracy, ErrorTableByWeightRatioAndLength) {
   // texture period, so 50 % means anywhere). Checked where the bound
   // holds; printed in full on request.
   const bool print = std::getenv("RAMP8_ACCURACY_TABLE") != nullptr;
+  if (!gSpanTables.exp2Table) {
+    ASSERT_EQ(BuildSpanTables(), 1);  // as open builds them; no canvas here
+  }
   const double ratios[] = {1.25, 1.5, 2, 3, 4, 6, 8, 16, 32, 64, 256, 1024, 8192};
   const int lengths[] = {2, 3, 4, 6, 8, 12, 16, 32, 64, 128, 256, 640};
   if (print) {
