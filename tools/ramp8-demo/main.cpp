@@ -1,10 +1,10 @@
 // ramp8-demo: opens the device, renders the demo scene through every kind of
 // primitive slot and shows each frame into a window, writing PNGs of it.
-//
-//   ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]
-//              [--gamma 1.0|2.2] [--size WxH] [--depth on|off]
-//              [--perspective on|off] [--frames N] [--out DIR] [--png FILE]
+// `ramp8-demo --help` lists the options.
+#include <getopt.h>
+
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/screen.h"
 #include "host/window.h"
 #include "scene.h"
 
@@ -24,61 +25,150 @@ struct Options {
   int width = 640, height = 480;
   bool depth = true;
   bool perspective = true;
+  SceneFamily family = SceneFamily::Mixed;
+  bool scenePalette = true;
   int frames = 60;
   std::string sequenceFolder;  // --out: every frame as a numbered PNG
   std::string png = "out/demo.png";
+  bool window = false;              // a real window (Windows build)
+  int windowWidth = 0, windowHeight = 0;  // 0: the camera's size
+  bool check = false;
 };
 
-int Usage(const char* problem) {
-  std::fprintf(stderr,
-               "ramp8-demo: %s\n"
-               "usage: ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]\n"
-               "                  [--gamma 1.0|2.2] [--size WxH] [--depth on|off]\n"
-               "                  [--perspective on|off] [--frames N] [--out DIR] [--png FILE]\n",
-               problem);
+constexpr const char* kHelp =
+    "usage: ramp8-demo [options]\n"
+    "  --device MSWindows|MSWindowsWinG   device name given to _zpdevdebug (default MSWindows)\n"
+    "  --output section|dib|wing          output method asked for (default section)\n"
+    "  --gamma 1.0|2.2                    gamma of the palette and matching (default 1.0)\n"
+    "  --size WxH                         camera size, 1..4096 each (default 640x480)\n"
+    "  --depth on|off                     the depth buffer (default on)\n"
+    "  --perspective on|off               perspective-correct texturing (default on)\n"
+    "  --family mixed|unlit|flat|smooth|jittered|screendoor\n"
+    "                                     material family of the textured objects (default mixed)\n"
+    "  --palette scene|initial            entries 10..245 chosen for the scene, or the device's own (default scene)\n"
+    "  --frames N                         frames to render, 1..100000 (default 60)\n"
+    "  --out DIR                          write every frame as DIR/frame0000.png, ...\n"
+    "  --png FILE                         where frame 0 goes without --out (default out/demo.png)\n"
+    "  --window                           show the frames in a real window (Windows build); PNGs are\n"
+    "                                     read back from the screen\n"
+    "  --window-size WxH                  the window's client size, at least the camera's: larger\n"
+    "                                     stretches the frame (default the camera's size)\n"
+    "  --check                            with --window: compare every frame read back from the screen\n"
+    "                                     with the camera's buffer; exit 1 on any difference\n"
+    "  --help                             this text\n";
+
+int Problem(const char* option, const char* value, const char* allowed) {
+  std::fprintf(stderr, "ramp8-demo: %s %s: %s\n(ramp8-demo --help lists the options)\n", option, value, allowed);
   return 2;
 }
 
-bool Parse(int argc, char** argv, Options* o, const char** problem) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (i + 1 >= argc) {
-      *problem = "every option takes a value";
-      return false;
-    }
-    const std::string value = argv[++i];
-    if (flag == "--device" && (value == "MSWindows" || value == "MSWindowsWinG")) {
-      o->device = value;
-    } else if (flag == "--output" && (value == "section" || value == "dib" || value == "wing")) {
-      o->output = value;
-    } else if (flag == "--gamma" && (value == "1.0" || value == "2.2")) {
-      o->gamma22 = value == "2.2";
-    } else if (flag == "--size" && std::sscanf(value.c_str(), "%dx%d", &o->width, &o->height) == 2 &&
-               o->width > 0 && o->height > 0 && o->width <= 4096 && o->height <= 4096) {
-    } else if (flag == "--depth" && (value == "on" || value == "off")) {
-      o->depth = value == "on";
-    } else if (flag == "--perspective" && (value == "on" || value == "off")) {
-      o->perspective = value == "on";
-    } else if (flag == "--frames" && std::atoi(value.c_str()) > 0) {
-      o->frames = std::atoi(value.c_str());
-    } else if (flag == "--out") {
-      o->sequenceFolder = value;
-    } else if (flag == "--png") {
-      o->png = value;
-    } else {
-      *problem = "unknown option or value";
-      return false;
-    }
-  }
+bool ParseInt(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < low || v > high) return false;
+  *out = static_cast<int>(v);
   return true;
 }
 
-bool SavePng(HostWindow* window, const std::string& path) {
-  std::vector<uint8_t> rgb;
+bool ParseSize(const char* text, int* width, int* height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x);
+  return ParseInt(w.c_str(), 1, 4096, width) && ParseInt(x + 1, 1, 4096, height);
+}
+
+bool OnOff(const char* text, bool* out) {
+  if (std::strcmp(text, "on") && std::strcmp(text, "off")) return false;
+  *out = std::strcmp(text, "on") == 0;
+  return true;
+}
+
+// Answers -1 to go on, else the exit status.
+int Parse(int argc, char** argv, Options* o) {
+  enum { kDevice = 256, kOutput, kGamma, kSize, kDepth, kPerspective, kFamily, kPalette, kFrames, kOut, kPng,
+         kWindow, kWindowSize, kCheck, kHelpOption };
+  static const option kOptions[] = {
+      {"device", required_argument, nullptr, kDevice},       {"output", required_argument, nullptr, kOutput},
+      {"gamma", required_argument, nullptr, kGamma},         {"size", required_argument, nullptr, kSize},
+      {"depth", required_argument, nullptr, kDepth},         {"perspective", required_argument, nullptr, kPerspective},
+      {"family", required_argument, nullptr, kFamily},       {"palette", required_argument, nullptr, kPalette},
+      {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
+      {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
+      {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
+      {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+    const char* v = optarg;
+    switch (c) {
+      case kDevice:
+        if (std::strcmp(v, "MSWindows") && std::strcmp(v, "MSWindowsWinG"))
+          return Problem("--device", v, "allowed: MSWindows, MSWindowsWinG");
+        o->device = v;
+        break;
+      case kOutput:
+        if (std::strcmp(v, "section") && std::strcmp(v, "dib") && std::strcmp(v, "wing"))
+          return Problem("--output", v, "allowed: section, dib, wing");
+        o->output = v;
+        break;
+      case kGamma:
+        if (std::strcmp(v, "1.0") && std::strcmp(v, "2.2")) return Problem("--gamma", v, "allowed: 1.0, 2.2");
+        o->gamma22 = std::strcmp(v, "2.2") == 0;
+        break;
+      case kSize:
+        if (!ParseSize(v, &o->width, &o->height)) return Problem("--size", v, "allowed: WxH, each 1..4096");
+        break;
+      case kDepth:
+        if (!OnOff(v, &o->depth)) return Problem("--depth", v, "allowed: on, off");
+        break;
+      case kPerspective:
+        if (!OnOff(v, &o->perspective)) return Problem("--perspective", v, "allowed: on, off");
+        break;
+      case kFamily: {
+        int found = -1;
+        for (int f = 0; f < 6; ++f)
+          if (std::strcmp(v, kSceneFamilyNames[f]) == 0) found = f;
+        if (found < 0) return Problem("--family", v, "allowed: mixed, unlit, flat, smooth, jittered, screendoor");
+        o->family = static_cast<SceneFamily>(found);
+        break;
+      }
+      case kPalette:
+        if (std::strcmp(v, "scene") && std::strcmp(v, "initial"))
+          return Problem("--palette", v, "allowed: scene, initial");
+        o->scenePalette = std::strcmp(v, "scene") == 0;
+        break;
+      case kFrames:
+        if (!ParseInt(v, 1, 100000, &o->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
+        break;
+      case kOut: o->sequenceFolder = v; break;
+      case kPng: o->png = v; break;
+      case kWindow: o->window = true; break;
+      case kWindowSize:
+        if (!ParseSize(v, &o->windowWidth, &o->windowHeight))
+          return Problem("--window-size", v, "allowed: WxH, each 1..4096");
+        break;
+      case kCheck: o->check = true; break;
+      case kHelpOption: std::fputs(kHelp, stdout); return 0;
+      case ':': return Problem(argv[optind - 1], "", "needs a value");
+      default: return Problem(argv[optind - 1], "", "unknown option");
+    }
+  }
+  if (optind < argc) return Problem(argv[optind], "", "unexpected argument: every option starts with --");
+  if (o->windowWidth == 0) o->windowWidth = o->width, o->windowHeight = o->height;
+  if (o->windowWidth < o->width || o->windowHeight < o->height)
+    return Problem("--window-size", (std::to_string(o->windowWidth) + "x" + std::to_string(o->windowHeight)).c_str(),
+                   "allowed: at least the camera's --size");
+  if ((o->check || o->windowWidth != o->width || o->windowHeight != o->height) && !o->window)
+    return Problem(o->check ? "--check" : "--window-size", "", "allowed only with --window");
+  return -1;
+}
+
+bool SaveRgb(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  return WindowReadRgb(window, &rgb) && WritePngRgb(path.c_str(), window->width, window->height, rgb.data());
+  return WritePngRgb(path.c_str(), width, height, rgb.data());
 }
 
 const char* MethodText(int method) {
@@ -89,12 +179,25 @@ const char* MethodText(int method) {
   }
 }
 
+void PrintReport(const PaletteReport& report, bool scene) {
+  std::printf("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette, over %.0f pixels of %d frames)\n",
+              report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, kScenePaletteFrames);
+  for (const MaterialReport& m : report.materials) {
+    std::printf("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
+    if (m.hueSpread >= 0) std::printf("  hue spread %5.1f degrees", m.hueSpread);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  const char* problem = nullptr;
-  if (!Parse(argc, argv, &o, &problem)) return Usage(problem);
+  const int parsed = Parse(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+#if !defined(_WIN32)
+  if (o.window) return Problem("--window", "", "allowed only in the Windows build (Linux: ramp8-view)");
+#endif
 
   const std::string library = DriverPathBesideProgram();
   LoadedDriver driver;
@@ -126,51 +229,99 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
     return 1;
   }
-  CameraSetBackground(&camera, {18, 24, 58});
+  CameraSetBackground(&camera, kSceneBackground);
 
   static DemoScene scene;
-  HostWindow window;
-  if (!SceneBuild(&session, &scene, o.perspective) || !WindowCreate(&window, o.width, o.height)) {
+  SceneOptions sceneOptions;
+  sceneOptions.perspective = o.perspective;
+  sceneOptions.family = o.family;
+  HostWindow memoryWindow{};
+  ScreenWindow screenWindow{};
+  bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
+                             : WindowCreate(&memoryWindow, o.width, o.height);
+  if (!SceneBuild(&session, &scene, sceneOptions) || !windowMade) {
     std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
     return 1;
   }
+  if (o.window && (o.windowWidth != o.width || o.windowHeight != o.height) &&
+      !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
+    std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
+    return 1;
+  }
+
+  PaletteUsage usage;
+  SceneUsage(&scene, &camera, &usage);
+  if (o.scenePalette) {
+    Rgb8 colours[kPaletteCount];
+    if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
+      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
+      return 1;
+    }
+  }
 
   const int method = SessionOutputMethod(&session);
-  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing\n",
+  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
               o.device.c_str(), MethodText(method), o.width, o.height, o.gamma22 ? "2.2" : "1.0",
-              o.depth ? "on" : "off", o.perspective ? "perspective" : "affine");
+              o.depth ? "on" : "off", o.perspective ? "perspective" : "affine",
+              kSceneFamilyNames[static_cast<int>(o.family)]);
+  PrintReport(PaletteColourError(&session, usage), o.scenePalette);
+  if (o.window) {
+    std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
+                ScreenBitsPerPixel(), o.windowWidth != o.width || o.windowHeight != o.height ? ", stretched" : "");
+  }
 
+  uint8_t palette[256 * 4];
+  SessionDevice(&session)->getPaletteEntries(0, 256, palette);
   double seconds = 0;
   bool saved = true;
+  int differing = 0, shownFrames = 0;
   for (int frame = 0; frame < o.frames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     FrameBegin(&camera);
     SceneDraw(&scene, &camera, frame);
-    FrameShow(&camera, WindowDC(&window));
+    FrameShow(&camera, o.window ? ScreenWindowDC(&screenWindow) : WindowDC(&memoryWindow));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (o.window && !ScreenWindowPump(&screenWindow)) break;  // closed
+    ++shownFrames;
+    const bool write = !o.sequenceFolder.empty() || frame == 0;
+    if (!write && !o.check) continue;
+    std::vector<uint8_t> rgb;
+    const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
+    const int width = o.window ? o.windowWidth : o.width, height = o.window ? o.windowHeight : o.height;
+    if (o.check) {
+      const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel())
+                              : width * height;
+      if (differ) std::fprintf(stderr, "ramp8-demo: frame %d: %d window pixels differ from the frame\n", frame, differ);
+      differing += differ != 0;
+    }
+    if (!write || !saved) continue;
+    std::string path = o.png;
     if (!o.sequenceFolder.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "frame%04d.png", frame);
-      saved &= SavePng(&window, (std::filesystem::path(o.sequenceFolder) / name).string());
-    } else if (frame == 0) {
-      saved &= SavePng(&window, o.png);
+      path = (std::filesystem::path(o.sequenceFolder) / name).string();
+    }
+    if (!read || !SaveRgb(rgb, width, height, path)) {
+      std::fprintf(stderr, "ramp8-demo: writing %s failed\n", path.c_str());
+      saved = false;
     }
   }
-  std::printf("ramp8-demo: %d frames, %.1f frames per second\n", o.frames, o.frames / seconds);
-  if (!o.sequenceFolder.empty()) {
-    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), o.frames - 1);
-  } else {
+  std::printf("ramp8-demo: %d frames, %.1f frames per second\n", shownFrames, shownFrames / seconds);
+  if (saved && !o.sequenceFolder.empty()) {
+    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), shownFrames - 1);
+  } else if (saved) {
     std::printf("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
   }
+  if (o.check && differing == 0) std::printf("ramp8-demo: every frame read back from the screen equals the frame\n");
 
-  WindowDestroy(&window);
+  if (o.window) {
+    ScreenWindowDestroy(&screenWindow);
+  } else {
+    WindowDestroy(&memoryWindow);
+  }
   SceneRelease(&scene);
   CameraDestroy(&camera);
   SessionClose(&session);
   UnloadDriver(&driver);
-  if (!saved) {
-    std::fprintf(stderr, "ramp8-demo: writing a PNG failed\n");
-    return 1;
-  }
-  return 0;
+  return saved && differing == 0 ? 0 : 1;
 }

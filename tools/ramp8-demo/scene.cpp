@@ -33,6 +33,18 @@ MaterialSettings Textured(int slot, uint8_t style, uint8_t opacity = 255) {
   return m;
 }
 
+// The family's slot, style and opacity for a textured object.
+void ApplyFamily(SceneFamily family, MaterialSettings* m) {
+  switch (family) {
+    case SceneFamily::Mixed: return;
+    case SceneFamily::Unlit: *m = Textured(kSlotTextured, 0); return;
+    case SceneFamily::Flat: *m = Textured(kSlotTextured, kStyleLit); return;
+    case SceneFamily::Smooth: *m = Textured(kSlotTexturedSmooth, kStyleLit); return;
+    case SceneFamily::Jittered: *m = Textured(kSlotTextured, kStyleLit | kStyleJittered); return;
+    case SceneFamily::ScreenDoor: *m = Textured(kSlotTexturedScreenDoorSmooth, kStyleLit, 150); return;
+  }
+}
+
 MaterialSettings Solid(int slot, Rgb8 colour) {
   MaterialSettings m;
   m.slot = slot;
@@ -50,7 +62,7 @@ Affine ModelOf(const DemoObject& object, int frame) {
 
 }  // namespace
 
-bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
+bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& options) {
   // Perspective-correct texturing throughout (or affine, to compare); the
   // texel layouts follow the style.
   ObjectPlan plans[] = {
@@ -78,7 +90,8 @@ bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
        {0, 1.35f, 1.7f}, 2.0f, 0, 0.01f, 0},
   };
   for (ObjectPlan& plan : plans) {
-    if (perspective && plan.texture) plan.material.style |= kStylePerspective;
+    if (plan.texture) ApplyFamily(options.family, &plan.material);
+    if (options.perspective && plan.texture) plan.material.style |= kStylePerspective;
     DemoObject* object = new DemoObject{plan.name, std::move(plan.mesh), {}, plan.position, plan.yaw, plan.pitch,
                                         plan.yawSpin, plan.pitchSpin, SlotSet::B};
     scene->objects.push_back(object);
@@ -113,9 +126,16 @@ void SceneRelease(DemoScene* scene) {
   scene->objects.clear();
 }
 
-void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
+Vec3 SceneTarget() { return kTarget; }
+
+Vec3 SceneEye(int frame) {
   const float swing = 0.38f * Sinf(static_cast<float>(frame) * 0.035f);
-  const Vec3 eye = {kTarget.x + 8.6f * Sinf(swing), 2.9f, kTarget.z + 8.6f * Cosf(swing)};
+  return {kTarget.x + 8.6f * Sinf(swing), 2.9f, kTarget.z + 8.6f * Cosf(swing)};
+}
+
+void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) { SceneDrawFrom(scene, camera, frame, SceneEye(frame)); }
+
+void SceneDrawFrom(DemoScene* scene, HostCamera* camera, int frame, Vec3 eye) {
   CameraLookAt(camera, eye, kTarget, {0, 1, 0});
 
   // Stars first, through set A: whatever the scene puts in front covers them.
@@ -153,4 +173,35 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
     shades[i] = ShadeFixed(31.0f - 0.45f * static_cast<float>(i));
   }
   DrawDots(camera, trail, kTrail, ring, &scene->trail, 0, SlotSet::A, shades);
+}
+
+void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage) {
+  for (DemoObject* object : scene->objects) UsageName(usage, &object->material, object->name);
+  UsageName(usage, &scene->stars, "stars");
+  UsageName(usage, &scene->trail, "trail");
+  UsageName(usage, &scene->orbit, "orbit");
+  usage->background = kSceneBackground;
+  usage->backgroundPixels = 0;
+  PaletteUsage* previous = camera->usage;
+  camera->usage = usage;
+  for (int frame = 0; frame < kScenePaletteFrames; ++frame) {
+    FrameBegin(camera);
+    SceneDraw(scene, camera, frame);
+  }
+  camera->usage = previous;
+  // The background shows wherever nothing is drawn; the drawn pixels count
+  // overdraw too, so this is a lower bound.
+  double drawn = 0;
+  for (const MaterialUsage& m : usage->materials)
+    for (double p : m.pixels) drawn += p;
+  const double frame = static_cast<double>(camera->record.width) * camera->record.height;
+  usage->backgroundPixels = std::max(0.0, frame * kScenePaletteFrames - drawn);
+}
+
+bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]) {
+  if (!SessionSetPalette(session, colours)) return false;
+  for (DemoObject* object : scene->objects)
+    if (!MaterialRematch(session, &object->material)) return false;
+  CameraSetBackground(camera, kSceneBackground);
+  return true;
 }
