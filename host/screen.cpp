@@ -30,7 +30,7 @@ void ScreenColour(int bitsPerPixel, const uint8_t rgb[3], uint8_t shown[3]) {
 }
 
 int FrameDifferences(const std::vector<uint8_t>& shown, int width, int height, const CameraRecord& camera,
-                     const uint8_t palette[256 * 4], int bitsPerPixel) {
+                     const uint8_t palette[256 * 4], int bitsPerPixel, int first[8]) {
   if (shown.size() != static_cast<size_t>(width) * height * 3 || width < camera.width || height < camera.height)
     return width * height;
   int differ = 0;
@@ -39,7 +39,12 @@ int FrameDifferences(const std::vector<uint8_t>& shown, int width, int height, c
     for (int x = 0; x < width; ++x) {
       uint8_t expected[3];
       ScreenColour(bitsPerPixel, &palette[4 * row[SourceOf(x, width, camera.width)]], expected);
-      differ += std::memcmp(expected, &shown[(static_cast<size_t>(y) * width + x) * 3], 3) != 0;
+      const uint8_t* pixel = &shown[(static_cast<size_t>(y) * width + x) * 3];
+      if (std::memcmp(expected, pixel, 3) == 0) continue;
+      if (differ++ == 0 && first) {
+        const int facts[8] = {x, y, pixel[0], pixel[1], pixel[2], expected[0], expected[1], expected[2]};
+        std::memcpy(first, facts, sizeof facts);
+      }
     }
   }
   return differ;
@@ -135,6 +140,21 @@ int ScreenBitsPerPixel() {
   return bits;
 }
 
+bool ScreenSystemPalette(uint8_t entries[256 * 4]) {
+  HDC screen = GetDC(nullptr);
+  PALETTEENTRY system[256];
+  const bool palette = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) && GetSystemPaletteEntries(screen, 0, 256, system) == 256;
+  ReleaseDC(nullptr, screen);
+  if (!palette) return false;
+  for (int i = 0; i < 256; ++i) {
+    entries[4 * i] = system[i].peRed;
+    entries[4 * i + 1] = system[i].peGreen;
+    entries[4 * i + 2] = system[i].peBlue;
+    entries[4 * i + 3] = 0;
+  }
+  return true;
+}
+
 bool ScreenWindowReadRgb(ScreenWindow* window, std::vector<uint8_t>* rgb) {
   GdiFlush();
   ScreenWindowPump(window);
@@ -143,6 +163,18 @@ bool ScreenWindowReadRgb(ScreenWindow* window, std::vector<uint8_t>* rgb) {
   const int width = window->width, height = window->height;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
+  // On a palette display the copy reads screen indices through the memory
+  // DC's palette: one that holds the system palette keeps every colour.
+  HPALETTE systemPalette = nullptr, previousPalette = nullptr;
+  if (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) {
+    struct {
+      WORD version, count;
+      PALETTEENTRY entries[256];
+    } logical = {0x300, 256, {}};
+    GetSystemPaletteEntries(screen, 0, 256, logical.entries);
+    systemPalette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical));
+    if (systemPalette) previousPalette = SelectPalette(memory, systemPalette, TRUE);
+  }
   BITMAPINFO info;
   std::memset(&info, 0, sizeof info);
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -170,6 +202,10 @@ bool ScreenWindowReadRgb(ScreenWindow* window, std::vector<uint8_t>* rgb) {
     SelectObject(memory, previous);
     DeleteObject(bitmap);
   }
+  if (systemPalette) {
+    SelectPalette(memory, previousPalette, TRUE);
+    DeleteObject(systemPalette);
+  }
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ok;
@@ -186,5 +222,6 @@ bool ScreenWindowPump(ScreenWindow*) { return false; }
 void ScreenWindowSetTitle(ScreenWindow*, const char*) {}
 bool ScreenWindowReadRgb(ScreenWindow*, std::vector<uint8_t>*) { return false; }
 int ScreenBitsPerPixel() { return 32; }
+bool ScreenSystemPalette(uint8_t*) { return false; }
 
 #endif

@@ -28,6 +28,10 @@ bool ScreenWindowReadRgb(ScreenWindow* window, std::vector<uint8_t>* rgb);
 // Bits per pixel of the screen (8 on a palette display).
 int ScreenBitsPerPixel();
 
+// The system palette of a palette display, 4 bytes an entry (red, green,
+// blue, 0); false elsewhere.
+bool ScreenSystemPalette(uint8_t entries[256 * 4]);
+
 // What a screen of this depth shows for a colour: 16 bits keep 5:6:5 and
 // widen by repeating the top bits; deeper screens and palette displays show
 // the colour itself.
@@ -37,5 +41,7 @@ void ScreenColour(int bitsPerPixel, const uint8_t rgb[3], uint8_t shown[3]);
 // as GDI puts it in a window of that size: each window pixel shows the
 // buffer pixel under its centre (the window may only be larger), in its
 // palette colour as a screen of the given depth shows it.
+// With first given, the first differing pixel's position and the two
+// colours go there: x, y, shown r, g, b, expected r, g, b.
 int FrameDifferences(const std::vector<uint8_t>& shown, int width, int height, const CameraRecord& camera,
-                     const uint8_t palette[256 * 4], int bitsPerPixel);
+                     const uint8_t palette[256 * 4], int bitsPerPixel, int first[8] = nullptr);

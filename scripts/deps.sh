@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   libstb-dev libstb-dev:i386
   wine wine32:i386
+  xvfb
   python3
   valgrind libc6-dbg:i386
 )

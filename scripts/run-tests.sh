@@ -44,6 +44,7 @@ for t in build/win32/ramp8_tests_*.exe; do
   report "wine $t" $?
 done
 [ -x scripts/wine-variants.sh ] && { bash scripts/wine-variants.sh; report "wine variants" $?; }
+[ -x scripts/wine-screens.sh ] && { bash scripts/wine-screens.sh; report "wine screens" $?; }
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

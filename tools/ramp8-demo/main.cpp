@@ -54,7 +54,8 @@ constexpr const char* kHelp =
     "  --window-size WxH                  the window's client size, at least the camera's: larger\n"
     "                                     stretches the frame (default the camera's size)\n"
     "  --check                            with --window: compare every frame read back from the screen\n"
-    "                                     with the camera's buffer; exit 1 on any difference\n"
+    "                                     with the camera's buffer (on a palette display: the system\n"
+    "                                     palette with the device's); exit 1 on any difference\n"
     "  --help                             this text\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
   double seconds = 0;
   bool saved = true;
   int differing = 0, shownFrames = 0;
+  bool checkedPalette = false;
   for (int frame = 0; frame < o.frames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     FrameBegin(&camera);
@@ -289,10 +291,30 @@ int main(int argc, char** argv) {
     const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
     const int width = o.window ? o.windowWidth : o.width, height = o.window ? o.windowHeight : o.height;
     if (o.check) {
-      const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel())
+      // On a palette display what reaches the screen is the realized palette;
+      // pixels read back are printed but, as Wine's 8-bit X11 display maps
+      // drawing to its static colours, not held against the frame there.
+      uint8_t system[256 * 4];
+      const bool paletteDisplay = ScreenSystemPalette(system);
+      int f[8] = {};
+      const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel(), f)
                               : width * height;
-      if (differ) std::fprintf(stderr, "ramp8-demo: frame %d: %d window pixels differ from the frame\n", frame, differ);
-      differing += differ != 0;
+      if (differ)
+        std::fprintf(stderr,
+                     "ramp8-demo: frame %d: %d window pixels differ from the frame, the first at %d,%d: "
+                     "(%d, %d, %d) for (%d, %d, %d)%s\n",
+                     frame, differ, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
+                     paletteDisplay ? " (a palette display: not counted)" : "");
+      int wrongEntries = 0;
+      if (paletteDisplay) {
+        for (int i = kPaletteFirst; i < kPaletteFirst + kPaletteCount; ++i)
+          wrongEntries += std::memcmp(&system[4 * i], &palette[4 * i], 3) != 0;
+        if (wrongEntries)
+          std::fprintf(stderr, "ramp8-demo: frame %d: %d of the entries 10..245 differ in the system palette\n",
+                       frame, wrongEntries);
+      }
+      differing += (paletteDisplay ? wrongEntries : differ) != 0;
+      checkedPalette |= paletteDisplay;
     }
     if (!write || !saved) continue;
     std::string path = o.png;
@@ -312,7 +334,9 @@ int main(int argc, char** argv) {
   } else if (saved) {
     std::printf("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
   }
-  if (o.check && differing == 0) std::printf("ramp8-demo: every frame read back from the screen equals the frame\n");
+  if (o.check && differing == 0)
+    std::printf(checkedPalette ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
+                               : "ramp8-demo: every frame read back from the screen equals the frame\n");
 
   if (o.window) {
     ScreenWindowDestroy(&screenWindow);
