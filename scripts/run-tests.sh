@@ -36,6 +36,8 @@ valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-fo
   build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
 report "valgrind ramp8-cycles" $?
 
+[ -x scripts/view-test.sh ] && { bash scripts/view-test.sh; report "view" $?; }
+
 source scripts/wine-env.sh
 for t in build/win32/ramp8_tests_*.exe; do
   [ -f "$t" ] || continue

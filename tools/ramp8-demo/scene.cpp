@@ -124,6 +124,8 @@ bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& opti
 void SceneRelease(DemoScene* scene) {
   for (DemoObject* object : scene->objects) delete object;
   scene->objects.clear();
+  scene->starPoints.clear();
+  scene->orbitPoints.clear();
 }
 
 Vec3 SceneTarget() { return kTarget; }
