@@ -45,6 +45,12 @@ for t in build/win32/ramp8_tests_*.exe; do
   (cd build/win32 && wine "./$(basename "$t")" --gtest_brief=1 </dev/null)
   report "wine $t" $?
 done
+# The demo's frame is the same bytes from both builds, scene palette included.
+mkdir -p out
+build/linux/ramp8-demo --frames 1 --png out/test-demo-linux.png >/dev/null &&
+  (cd build/win32 && wine ./ramp8-demo.exe --frames 1 --png ../../out/test-demo-wine.png </dev/null >/dev/null) &&
+  cmp out/test-demo-linux.png out/test-demo-wine.png
+report "demo frame, Linux and Wine" $?
 [ -x scripts/wine-variants.sh ] && { bash scripts/wine-variants.sh; report "wine variants" $?; }
 [ -x scripts/wine-screens.sh ] && { bash scripts/wine-screens.sh; report "wine screens" $?; }
 
