@@ -19,18 +19,11 @@
 namespace {
 
 struct Options {
-  std::string device = "MSWindows";
-  std::string output = "section";
-  bool gamma22 = false;
-  int width = 640, height = 480;
-  bool depth = true;
-  bool perspective = true;
-  SceneFamily family = SceneFamily::Mixed;
-  bool scenePalette = true;
+  SceneSettings scene;
   int frames = 60;
   std::string sequenceFolder;  // --out: every frame as a numbered PNG
   std::string png = "out/demo.png";
-  bool window = false;              // a real window (Windows build)
+  bool window = false;                    // a real window (Windows build)
   int windowWidth = 0, windowHeight = 0;  // 0: the camera's size
   bool check = false;
 };
@@ -63,90 +56,35 @@ int Problem(const char* option, const char* value, const char* allowed) {
   return 2;
 }
 
-bool ParseInt(const char* text, int low, int high, int* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < low || v > high) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
-bool ParseSize(const char* text, int* width, int* height) {
-  const char* x = std::strchr(text, 'x');
-  if (!x) return false;
-  const std::string w(text, x);
-  return ParseInt(w.c_str(), 1, 4096, width) && ParseInt(x + 1, 1, 4096, height);
-}
-
-bool OnOff(const char* text, bool* out) {
-  if (std::strcmp(text, "on") && std::strcmp(text, "off")) return false;
-  *out = std::strcmp(text, "on") == 0;
-  return true;
-}
-
 // Answers -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options* o) {
-  enum { kDevice = 256, kOutput, kGamma, kSize, kDepth, kPerspective, kFamily, kPalette, kFrames, kOut, kPng,
-         kWindow, kWindowSize, kCheck, kHelpOption };
+  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kHelpOption };
   static const option kOptions[] = {
-      {"device", required_argument, nullptr, kDevice},       {"output", required_argument, nullptr, kOutput},
-      {"gamma", required_argument, nullptr, kGamma},         {"size", required_argument, nullptr, kSize},
-      {"depth", required_argument, nullptr, kDepth},         {"perspective", required_argument, nullptr, kPerspective},
-      {"family", required_argument, nullptr, kFamily},       {"palette", required_argument, nullptr, kPalette},
+      {"device", required_argument, nullptr, kSetting},      {"output", required_argument, nullptr, kSetting},
+      {"gamma", required_argument, nullptr, kSetting},       {"size", required_argument, nullptr, kSetting},
+      {"depth", required_argument, nullptr, kSetting},       {"perspective", required_argument, nullptr, kSetting},
+      {"family", required_argument, nullptr, kSetting},      {"palette", required_argument, nullptr, kSetting},
       {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
       {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
       {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
       {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
   opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+  int c, index = 0;
+  while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
     const char* v = optarg;
     switch (c) {
-      case kDevice:
-        if (std::strcmp(v, "MSWindows") && std::strcmp(v, "MSWindowsWinG"))
-          return Problem("--device", v, "allowed: MSWindows, MSWindowsWinG");
-        o->device = v;
-        break;
-      case kOutput:
-        if (std::strcmp(v, "section") && std::strcmp(v, "dib") && std::strcmp(v, "wing"))
-          return Problem("--output", v, "allowed: section, dib, wing");
-        o->output = v;
-        break;
-      case kGamma:
-        if (std::strcmp(v, "1.0") && std::strcmp(v, "2.2")) return Problem("--gamma", v, "allowed: 1.0, 2.2");
-        o->gamma22 = std::strcmp(v, "2.2") == 0;
-        break;
-      case kSize:
-        if (!ParseSize(v, &o->width, &o->height)) return Problem("--size", v, "allowed: WxH, each 1..4096");
-        break;
-      case kDepth:
-        if (!OnOff(v, &o->depth)) return Problem("--depth", v, "allowed: on, off");
-        break;
-      case kPerspective:
-        if (!OnOff(v, &o->perspective)) return Problem("--perspective", v, "allowed: on, off");
-        break;
-      case kFamily: {
-        int found = -1;
-        for (int f = 0; f < 6; ++f)
-          if (std::strcmp(v, kSceneFamilyNames[f]) == 0) found = f;
-        if (found < 0) return Problem("--family", v, "allowed: mixed, unlit, flat, smooth, jittered, screendoor");
-        o->family = static_cast<SceneFamily>(found);
-        break;
-      }
-      case kPalette:
-        if (std::strcmp(v, "scene") && std::strcmp(v, "initial"))
-          return Problem("--palette", v, "allowed: scene, initial");
-        o->scenePalette = std::strcmp(v, "scene") == 0;
+      case kSetting:
+        if (const char* allowed = ParseSceneSetting(kOptions[index].name, v, &o->scene, 1))
+          return Problem(("--" + std::string(kOptions[index].name)).c_str(), v, allowed);
         break;
       case kFrames:
-        if (!ParseInt(v, 1, 100000, &o->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
+        if (!ParseWhole(v, 1, 100000, &o->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
         break;
       case kOut: o->sequenceFolder = v; break;
       case kPng: o->png = v; break;
       case kWindow: o->window = true; break;
       case kWindowSize:
-        if (!ParseSize(v, &o->windowWidth, &o->windowHeight))
+        if (!ParseSize(v, 1, &o->windowWidth, &o->windowHeight))
           return Problem("--window-size", v, "allowed: WxH, each 1..4096");
         break;
       case kCheck: o->check = true; break;
@@ -156,11 +94,11 @@ int Parse(int argc, char** argv, Options* o) {
     }
   }
   if (optind < argc) return Problem(argv[optind], "", "unexpected argument: every option starts with --");
-  if (o->windowWidth == 0) o->windowWidth = o->width, o->windowHeight = o->height;
-  if (o->windowWidth < o->width || o->windowHeight < o->height)
+  if (o->windowWidth == 0) o->windowWidth = o->scene.width, o->windowHeight = o->scene.height;
+  if (o->windowWidth < o->scene.width || o->windowHeight < o->scene.height)
     return Problem("--window-size", (std::to_string(o->windowWidth) + "x" + std::to_string(o->windowHeight)).c_str(),
                    "allowed: at least the camera's --size");
-  if ((o->check || o->windowWidth != o->width || o->windowHeight != o->height) && !o->window)
+  if ((o->check || o->windowWidth != o->scene.width || o->windowHeight != o->scene.height) && !o->window)
     return Problem(o->check ? "--check" : "--window-size", "", "allowed only with --window");
   return -1;
 }
@@ -207,24 +145,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   static HostSession session;  // the driver keeps a pointer to its context
-  if (!SessionBootstrap(&session, driver, o.device.c_str())) {
-    std::fprintf(stderr, "ramp8-demo: no device %s\n", o.device.c_str());
+  if (!SessionBootstrap(&session, driver, o.scene.device.c_str())) {
+    std::fprintf(stderr, "ramp8-demo: no device %s\n", o.scene.device.c_str());
     return 1;
   }
-  OpenSettings settings;
-  settings.gamma22 = o.gamma22;
-  settings.forceDibBlit = o.output == "dib";
-  settings.preferWinG = o.output == "wing";
-  if (!SessionOpen(&session, settings)) {
-    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", o.device.c_str());
+  if (!SessionOpen(&session, SceneOpenSettings(o.scene))) {
+    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", o.scene.device.c_str());
     return 1;
   }
-  if (!o.depth) SessionSetDepthBuffer(&session, false);
+  if (!o.scene.depth) SessionSetDepthBuffer(&session, false);
 
   static HostCamera camera;
   CameraSettings cameraSettings;
-  cameraSettings.width = o.width;
-  cameraSettings.height = o.height;
+  cameraSettings.width = o.scene.width;
+  cameraSettings.height = o.scene.height;
   cameraSettings.fovY = 0.8f;
   if (!CameraCreate(&session, &camera, cameraSettings)) {
     std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
@@ -234,17 +168,17 @@ int main(int argc, char** argv) {
 
   static DemoScene scene;
   SceneOptions sceneOptions;
-  sceneOptions.perspective = o.perspective;
-  sceneOptions.family = o.family;
+  sceneOptions.perspective = o.scene.perspective;
+  sceneOptions.family = o.scene.family;
   HostWindow memoryWindow{};
   ScreenWindow screenWindow{};
   bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
-                             : WindowCreate(&memoryWindow, o.width, o.height);
+                             : WindowCreate(&memoryWindow, o.scene.width, o.scene.height);
   if (!SceneBuild(&session, &scene, sceneOptions) || !windowMade) {
     std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
     return 1;
   }
-  if (o.window && (o.windowWidth != o.width || o.windowHeight != o.height) &&
+  if (o.window && (o.windowWidth != o.scene.width || o.windowHeight != o.scene.height) &&
       !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
     std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
     return 1;
@@ -252,7 +186,7 @@ int main(int argc, char** argv) {
 
   PaletteUsage usage;
   SceneUsage(&scene, &camera, &usage);
-  if (o.scenePalette) {
+  if (o.scene.scenePalette) {
     Rgb8 colours[kPaletteCount];
     if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
       std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
@@ -262,13 +196,13 @@ int main(int argc, char** argv) {
 
   const int method = SessionOutputMethod(&session);
   std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
-              o.device.c_str(), MethodText(method), o.width, o.height, o.gamma22 ? "2.2" : "1.0",
-              o.depth ? "on" : "off", o.perspective ? "perspective" : "affine",
-              kSceneFamilyNames[static_cast<int>(o.family)]);
-  PrintReport(PaletteColourError(&session, usage), o.scenePalette);
+              o.scene.device.c_str(), MethodText(method), o.scene.width, o.scene.height, o.scene.gamma22 ? "2.2" : "1.0",
+              o.scene.depth ? "on" : "off", o.scene.perspective ? "perspective" : "affine",
+              kSceneFamilyNames[static_cast<int>(o.scene.family)]);
+  PrintReport(PaletteColourError(&session, usage), o.scene.scenePalette);
   if (o.window) {
     std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
-                ScreenBitsPerPixel(), o.windowWidth != o.width || o.windowHeight != o.height ? ", stretched" : "");
+                ScreenBitsPerPixel(), o.windowWidth != o.scene.width || o.windowHeight != o.scene.height ? ", stretched" : "");
   }
 
   uint8_t palette[256 * 4];
@@ -289,7 +223,7 @@ int main(int argc, char** argv) {
     if (!write && !o.check) continue;
     std::vector<uint8_t> rgb;
     const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
-    const int width = o.window ? o.windowWidth : o.width, height = o.window ? o.windowHeight : o.height;
+    const int width = o.window ? o.windowWidth : o.scene.width, height = o.window ? o.windowHeight : o.scene.height;
     if (o.check) {
       // On a palette display what reaches the screen is the realized palette;
       // pixels read back are printed but, as Wine's 8-bit X11 display maps

@@ -1,7 +1,10 @@
 #include "scene.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -206,4 +209,74 @@ bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera,
     if (!MaterialRematch(session, &object->material)) return false;
   CameraSetBackground(camera, kSceneBackground);
   return true;
+}
+
+bool ParseWhole(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || *text == '+' || *text == ' ' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseSize(const char* text, int low, int* width, int* height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x);
+  return ParseWhole(w.c_str(), low, 4096, width) && ParseWhole(x + 1, low, 4096, height);
+}
+
+namespace {
+
+// The index of value among names, or -1.
+int Choice(const char* value, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(value, names[i]) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+const char* ParseSceneSetting(const char* option, const char* value, SceneSettings* s, int minimumSize) {
+  static const char* const kDevices[] = {"MSWindows", "MSWindowsWinG"};
+  static const char* const kGammas[] = {"1.0", "2.2"};
+  static const char* const kOnOff[] = {"off", "on"};
+  static const char* const kPalettes[] = {"initial", "scene"};
+  const std::string name = option;
+  int i;
+  if (name == "device") {
+    if ((i = Choice(value, kDevices, 2)) < 0) return "allowed: MSWindows, MSWindowsWinG";
+    s->device = value;
+  } else if (name == "output") {
+    if ((i = Choice(value, kSceneOutputs, 3)) < 0) return "allowed: section, dib, wing";
+    s->output = i;
+  } else if (name == "gamma") {
+    if ((i = Choice(value, kGammas, 2)) < 0) return "allowed: 1.0, 2.2";
+    s->gamma22 = i == 1;
+  } else if (name == "size") {
+    if (!ParseSize(value, minimumSize, &s->width, &s->height))
+      return minimumSize == 1 ? "allowed: WxH, each 1..4096" : "allowed: WxH, each 16..4096";
+  } else if (name == "depth" || name == "perspective") {
+    if ((i = Choice(value, kOnOff, 2)) < 0) return "allowed: on, off";
+    (name == "depth" ? s->depth : s->perspective) = i == 1;
+  } else if (name == "family") {
+    if ((i = Choice(value, kSceneFamilyNames, 6)) < 0)
+      return "allowed: mixed, unlit, flat, smooth, jittered, screendoor";
+    s->family = static_cast<SceneFamily>(i);
+  } else if (name == "palette") {
+    if ((i = Choice(value, kPalettes, 2)) < 0) return "allowed: scene, initial";
+    s->scenePalette = i == 1;
+  } else {
+    return "not a scene setting";
+  }
+  return nullptr;
+}
+
+OpenSettings SceneOpenSettings(const SceneSettings& settings) {
+  OpenSettings open;
+  open.gamma22 = settings.gamma22;
+  open.forceDibBlit = settings.output == 1;
+  open.preferWinG = settings.output == 2;
+  return open;
 }

@@ -1,6 +1,7 @@
 // The demo scene: what it holds and how a frame of it is drawn.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/draw.h"
@@ -56,3 +57,26 @@ void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage);
 // Stores the palette's entries 10..245, then matches the textures and the
 // camera's background to it again.
 bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]);
+
+// The settings ramp8-demo and ramp8-view both take on their command lines.
+constexpr const char* kSceneOutputs[] = {"section", "dib", "wing"};
+struct SceneSettings {
+  std::string device = "MSWindows";
+  int output = 0;  // into kSceneOutputs
+  bool gamma22 = false;
+  int width = 640, height = 480;
+  bool depth = true;
+  bool perspective = true;
+  SceneFamily family = SceneFamily::Mixed;
+  bool scenePalette = true;
+};
+// Strict: digits only, within low..high.
+bool ParseWhole(const char* text, int low, int high, int* out);
+// WxH with each side within low..4096.
+bool ParseSize(const char* text, int low, int* width, int* height);
+// Stores --device, --output, --gamma, --size, --depth, --perspective,
+// --family or --palette (option named without the dashes); answers nullptr,
+// or what is allowed when the value is not.
+const char* ParseSceneSetting(const char* option, const char* value, SceneSettings* settings, int minimumSize);
+// The device open settings of these scene settings.
+OpenSettings SceneOpenSettings(const SceneSettings& settings);

@@ -22,18 +22,7 @@
 
 namespace {
 
-constexpr const char* kOutputs[] = {"section", "dib", "wing"};
-
-struct Settings {
-  std::string device = "MSWindows";
-  int output = 0;  // into kOutputs
-  bool gamma22 = false;
-  bool depth = true;
-  bool perspective = true;
-  SceneFamily family = SceneFamily::Mixed;
-  bool scenePalette = true;
-  int width = 640, height = 480;
-};
+using Settings = SceneSettings;
 
 constexpr const char* kHelp =
     "usage: ramp8-view [options]\n"
@@ -61,21 +50,6 @@ int Problem(const char* option, const char* value, const char* allowed) {
   return 2;
 }
 
-bool ParseInt(const char* text, int low, int high, int* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || v < low || v > high) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
-bool OnOff(const char* text, bool* out) {
-  if (std::strcmp(text, "on") && std::strcmp(text, "off")) return false;
-  *out = std::strcmp(text, "on") == 0;
-  return true;
-}
-
 struct Run {
   int frames = 0;  // 0: until closed
   std::string png;
@@ -83,65 +57,26 @@ struct Run {
 };
 
 int Parse(int argc, char** argv, Settings* s, Run* run) {
-  enum { kDevice = 256, kOutput, kGamma, kSize, kDepth, kPerspective, kFamily, kPalette, kFrames, kPng, kKeyList,
-         kHelpOption };
+  enum { kSetting = 256, kFrames, kPng, kKeyList, kHelpOption };
   static const option kOptions[] = {
-      {"device", required_argument, nullptr, kDevice},   {"output", required_argument, nullptr, kOutput},
-      {"gamma", required_argument, nullptr, kGamma},     {"size", required_argument, nullptr, kSize},
-      {"depth", required_argument, nullptr, kDepth},     {"perspective", required_argument, nullptr, kPerspective},
-      {"family", required_argument, nullptr, kFamily},   {"palette", required_argument, nullptr, kPalette},
+      {"device", required_argument, nullptr, kSetting},  {"output", required_argument, nullptr, kSetting},
+      {"gamma", required_argument, nullptr, kSetting},   {"size", required_argument, nullptr, kSetting},
+      {"depth", required_argument, nullptr, kSetting},   {"perspective", required_argument, nullptr, kSetting},
+      {"family", required_argument, nullptr, kSetting},  {"palette", required_argument, nullptr, kSetting},
       {"frames", required_argument, nullptr, kFrames},   {"png", required_argument, nullptr, kPng},
-      {"keys", required_argument, nullptr, kKeyList},
-      {"help", no_argument, nullptr, kHelpOption},       {nullptr, 0, nullptr, 0}};
+      {"keys", required_argument, nullptr, kKeyList},    {"help", no_argument, nullptr, kHelpOption},
+      {nullptr, 0, nullptr, 0}};
   opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+  int c, index = 0;
+  while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
     const char* v = optarg;
     switch (c) {
-      case kDevice:
-        if (std::strcmp(v, "MSWindows") && std::strcmp(v, "MSWindowsWinG"))
-          return Problem("--device", v, "allowed: MSWindows, MSWindowsWinG");
-        s->device = v;
-        break;
-      case kOutput: {
-        s->output = -1;
-        for (int i = 0; i < 3; ++i)
-          if (std::strcmp(v, kOutputs[i]) == 0) s->output = i;
-        if (s->output < 0) return Problem("--output", v, "allowed: section, dib, wing");
-        break;
-      }
-      case kGamma:
-        if (std::strcmp(v, "1.0") && std::strcmp(v, "2.2")) return Problem("--gamma", v, "allowed: 1.0, 2.2");
-        s->gamma22 = std::strcmp(v, "2.2") == 0;
-        break;
-      case kSize: {
-        const char* x = std::strchr(v, 'x');
-        const std::string w = x ? std::string(v, x) : std::string();
-        if (!x || !ParseInt(w.c_str(), 16, 4096, &s->width) || !ParseInt(x + 1, 16, 4096, &s->height))
-          return Problem("--size", v, "allowed: WxH, each 16..4096");
-        break;
-      }
-      case kDepth:
-        if (!OnOff(v, &s->depth)) return Problem("--depth", v, "allowed: on, off");
-        break;
-      case kPerspective:
-        if (!OnOff(v, &s->perspective)) return Problem("--perspective", v, "allowed: on, off");
-        break;
-      case kFamily: {
-        int found = -1;
-        for (int f = 0; f < 6; ++f)
-          if (std::strcmp(v, kSceneFamilyNames[f]) == 0) found = f;
-        if (found < 0) return Problem("--family", v, "allowed: mixed, unlit, flat, smooth, jittered, screendoor");
-        s->family = static_cast<SceneFamily>(found);
-        break;
-      }
-      case kPalette:
-        if (std::strcmp(v, "scene") && std::strcmp(v, "initial"))
-          return Problem("--palette", v, "allowed: scene, initial");
-        s->scenePalette = std::strcmp(v, "scene") == 0;
+      case kSetting:
+        if (const char* allowed = ParseSceneSetting(kOptions[index].name, v, s, 16))
+          return Problem(("--" + std::string(kOptions[index].name)).c_str(), v, allowed);
         break;
       case kFrames:
-        if (!ParseInt(v, 1, 100000, &run->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
+        if (!ParseWhole(v, 1, 100000, &run->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
         break;
       case kPng: run->png = v; break;
       case kKeyList:
@@ -225,11 +160,7 @@ void CloseDevice(Viewer* v) {
 bool OpenDevice(Viewer* v) {
   const Settings& s = v->settings;
   if (!SessionBootstrap(&v->session, v->driver, s.device.c_str())) return false;
-  OpenSettings open;
-  open.gamma22 = s.gamma22;
-  open.forceDibBlit = s.output == 1;
-  open.preferWinG = s.output == 2;
-  if (!SessionOpen(&v->session, open)) return false;
+  if (!SessionOpen(&v->session, SceneOpenSettings(s))) return false;
   if (!s.depth) SessionSetDepthBuffer(&v->session, false);
   CameraSettings cs;
   cs.width = s.width;
