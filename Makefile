@@ -2,10 +2,17 @@
 JOBS ?= $(shell nproc)
 CMAKE_CONFIG = cmake -S . -Wno-dev --log-level=WARNING
 
-.PHONY: deps linux asan win32 build test demo demo-wine bench clean
+.PHONY: deps deps-test deps-view linux asan win32 build test demo demo-wine view bench clean
 
 deps:
 	@bash scripts/deps.sh
+
+# make test also runs the window tests: SDL2 for the viewer and Xvfb.
+deps-test:
+	@bash scripts/deps.sh test
+
+deps-view:
+	@bash scripts/deps.sh view
 
 linux: deps
 	@$(CMAKE_CONFIG) -B build/linux
@@ -21,7 +28,7 @@ win32: deps
 
 build: linux asan win32
 
-test: build
+test: deps-test build
 	@bash scripts/run-tests.sh
 
 demo: linux
@@ -29,6 +36,10 @@ demo: linux
 
 demo-wine: win32
 	@bash scripts/demo.sh --wine
+
+# The interactive viewer (Linux): installs SDL2 on demand, builds, runs.
+view: deps-view linux
+	@build/linux/ramp8-view
 
 # The benchmarks in a release build, as one table; ARGS go to scripts/bench.py
 # (--filter REGEX, --repetitions N, --json FILE, --compare FILE).

@@ -57,6 +57,7 @@ bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings
   camera->session = session;
   camera->settings = settings;
   camera->created = false;
+  camera->usage = nullptr;
   CameraProjectionRecord(settings, &camera->record, &camera->projection);
   camera->record.raster = &camera->raster;
   camera->record.ownsBuffer = 1;
@@ -93,6 +94,13 @@ MatrixRecord CameraMatrix(const HostCamera* camera, const Affine& model) {
 
 RectRecord CameraWholeRect(const HostCamera* camera) {
   return {0, 0, camera->record.width, camera->record.height};
+}
+
+bool CameraSetStretch(HostCamera* camera, int width, int height) {
+  int32_t size[3] = {width, height, 0};
+  CameraRecord* record = &camera->record;
+  std::memcpy(&size[2], &record, sizeof record);
+  return SessionDevice(camera->session)->control(1000, 0, size, sizeof size) == 1;
 }
 
 void FrameBegin(HostCamera* camera) {

@@ -27,6 +27,8 @@ struct CameraSettings {
   float nearZ = 0.5f, farZ = 200.0f;
 };
 
+struct PaletteUsage;
+
 struct HostCamera {
   CameraRecord record;
   RasterRecord raster;
@@ -35,6 +37,7 @@ struct HostCamera {
   Affine view;        // world to eye
   Affine projection;  // eye to clip space
   bool created;
+  PaletteUsage* usage;  // when set, drawing records the pixels of each material and shade (host/palette.h)
 };
 
 // Fills the records, links the camera into the context's camera list and
@@ -54,6 +57,10 @@ MatrixRecord CameraMatrix(const HostCamera* camera, const Affine& model);
 void CameraProjectionRecord(const CameraSettings& settings, CameraRecord* record, Affine* projection);
 
 RectRecord CameraWholeRect(const HostCamera* camera);
+// Control 1000: showCamera stretches the frame to width x height of the
+// window (a driver-created buffer only); -1, -1 turns stretching off.
+bool CameraSetStretch(HostCamera* camera, int width, int height);
+
 // beginCamera, then the background over the whole buffer and a cleared depth.
 void FrameBegin(HostCamera* camera);
 // showCamera of the whole buffer into the window; answers its GDI result.

@@ -1,9 +1,11 @@
 #include "draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "host/clip.h"
+#include "host/palette.h"
 #include "host/polygon.h"
 
 namespace {
@@ -28,6 +30,38 @@ void TransformPoints(HostCamera* camera, const Vec3* points, int n, const Affine
   }
   MatrixRecord m = CameraMatrix(camera, model);
   SessionDevice(camera->session)->transformVertices(gDraw.vertices.data(), n, &m, &camera->record, 2);
+}
+
+bool ScreenDoor(int slot) {
+  return slot == kSlotFillScreenDoor || slot == kSlotFillScreenDoorSmooth || slot == kSlotTexturedScreenDoor ||
+         slot == kSlotTexturedScreenDoorSmooth;
+}
+
+// Pixels of a projected polygon by shade level: each fan triangle's area
+// spread over ten points of its barycentric lattice, so smooth shades cover
+// the levels between their corners.
+void TallyPolygon(PaletteUsage* usage, const HostMaterial* material, int32_t flatShade, bool smooth,
+                  VertexRecord* const* corners, int n) {
+  const double coverage = ScreenDoor(material->slot) ? material->record.opacity / 255.0 : 1.0;
+  const VertexRecord* a = corners[0];
+  for (int k = 1; k + 1 < n; ++k) {
+    const VertexRecord* b = corners[k];
+    const VertexRecord* c = corners[k + 1];
+    // Counter-clockwise on the screen (y down) is drawn; the rest is culled.
+    const double area = -((double(b->screenX) - a->screenX) * (double(c->screenY) - a->screenY) -
+                          (double(c->screenX) - a->screenX) * (double(b->screenY) - a->screenY)) /
+                        (2.0 * 65536.0 * 65536.0) * coverage;
+    if (!(area > 0)) continue;
+    if (!smooth) {
+      UsageAdd(usage, material, flatShade, false, area);
+      continue;
+    }
+    for (int i = 0; i <= 3; ++i)
+      for (int j = 0; i + j <= 3; ++j) {
+        const double shade = (i * double(a->shade) + j * double(b->shade) + (3 - i - j) * double(c->shade)) / 3;
+        UsageAdd(usage, material, static_cast<int32_t>(shade), true, area / 10);
+      }
+  }
 }
 
 void Draw(PrimitiveSlot slot, MaterialRecord* material, int32_t shade, VertexRecord* const* corners, int n) {
@@ -79,6 +113,7 @@ void DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMat
       ++tally.clipped;
     }
     const int32_t shade = smooth ? 0 : LightShade(lighting, Normalize(AffineVector(model, face.normal)));
+    if (camera->usage) TallyPolygon(camera->usage, material, shade, smooth, clipped, count);
     Draw(slot, &material->record, shade, clipped, count);
     ++tally.drawn;
   }
@@ -105,6 +140,7 @@ void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model
     VertexRecord* v = &gDraw.vertices[i];
     if ((v->clipFlags & kClipBits) || v->x >= width || v->y >= height) continue;
     v->shade = shades ? shades[i] : shade;
+    if (camera->usage) UsageAdd(camera->usage, material, v->shade, false, 1);
     dots[m++] = v;
     if (m == kPolygonMaxCorners - 1) flush();
   }
@@ -123,8 +159,19 @@ void DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, co
   // that crosses a bound goes alone, cut.
   VertexRecord* run[kPolygonMaxCorners];
   int length = 0;
+  auto tally = [&](VertexRecord* const* ends, int n) {
+    if (!camera->usage) return;
+    for (int i = 0; i + 1 < n; ++i) {
+      const double dx = std::fabs(double(ends[i + 1]->screenX) - ends[i]->screenX) / 65536.0;
+      const double dy = std::fabs(double(ends[i + 1]->screenY) - ends[i]->screenY) / 65536.0;
+      UsageAdd(camera->usage, material, shade, false, std::max(dx, dy) + 1);
+    }
+  };
   auto flush = [&]() {
-    if (length >= 2) Draw(slot, &material->record, shade, run, length);
+    if (length >= 2) {
+      tally(run, length);
+      Draw(slot, &material->record, shade, run, length);
+    }
     length = 0;
   };
   const int segments = closed ? n : n - 1;
@@ -146,6 +193,7 @@ void DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, co
     if (ClipSegment(volume, a, b, ends, &gDraw.scratch) == 2) {
       ProjectClipped(device, &camera->record, &gDraw.scratch);
       ends[0]->shade = ends[1]->shade = shade;
+      tally(ends, 2);
       Draw(slot, &material->record, shade, ends, 2);
     }
   }

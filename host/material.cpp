@@ -47,6 +47,7 @@ void MaterialInit(HostSession* session, HostMaterial* material, const MaterialSe
   std::memset(&material->record, 0, sizeof material->record);
   std::memset(&material->texture, 0, sizeof material->texture);
   material->texels.clear();
+  material->picture = Image{};
   material->slot = settings.slot;
   material->layout = TexelLayoutFor(settings.slot, settings.style, settings.handlerMask);
   material->record.opacity = settings.opacity;
@@ -89,5 +90,10 @@ bool MaterialSetTexture(HostSession* session, HostMaterial* material, const Imag
   }
   device->releaseImagePixels(&converted);
   material->texture.texels = material->texels.data();
+  if (&picture != &material->picture) material->picture = image;
   return true;
+}
+
+bool MaterialRematch(HostSession* session, HostMaterial* material) {
+  return material->picture.width == 0 || MaterialSetTexture(session, material, material->picture);
 }

@@ -63,6 +63,7 @@ struct HostMaterial {
   MaterialRecord record;
   TextureRecord texture;
   std::vector<uint8_t> texels;
+  Image picture;  // the texture before matching, at the layout's size: matched again after a palette change
   int slot;
   TexelLayout layout;
 };
@@ -74,3 +75,5 @@ void MaterialInit(HostSession* session, HostMaterial* material, const MaterialSe
 // 0 wherever the picture is more than half transparent. False when the
 // conversion fails.
 bool MaterialSetTexture(HostSession* session, HostMaterial* material, const Image& picture);
+// Matches the material's picture to the palette again (after setPaletteEntries).
+bool MaterialRematch(HostSession* session, HostMaterial* material);

@@ -16,6 +16,7 @@ bool SessionBootstrap(HostSession* session, LoadedDriver driver, const char* dev
   std::memset(&session->context, 0, sizeof session->context);
   session->driver = driver;
   session->opened = false;
+  session->gamma22 = false;
   session->bootstrap = driver.entry(deviceName, nullptr, &session->context);
   if (!session->bootstrap) return false;
   return session->bootstrap(SessionDevice(session)) == 1;
@@ -32,6 +33,7 @@ bool SessionOpen(HostSession* session, const OpenSettings& settings) {
   const int n = OpenOptionsOf(settings, options);
   DeviceRecord* device = SessionDevice(session);
   session->opened = device->open(device, 0, n, options) == 1;
+  session->gamma22 = settings.gamma22;
   return session->opened;
 }
 

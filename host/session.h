@@ -43,6 +43,7 @@ struct HostSession {
   LoadedDriver driver;
   BootstrapRoutine bootstrap;
   bool opened;
+  bool gamma22;  // as opened: the host's model of the device's colours needs it
 };
 
 inline DeviceRecord* SessionDevice(HostSession* session) { return &session->context.device; }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what both builds and the tests need; quick when everything is there.
+# Installs what both builds need; quick when everything is there. Extra
+# groups as arguments: "view" adds SDL2 for ramp8-view, "test" adds it and
+# the X server the window tests run on (Xvfb).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,13 @@ packages=(
   python3
   valgrind libc6-dbg:i386
 )
+for group in "$@"; do
+  case $group in
+    view) packages+=(libsdl2-dev:i386) ;;
+    test) packages+=(libsdl2-dev:i386 xvfb) ;;
+    *) echo "deps: unknown group $group (allowed: view, test)" >&2; exit 2 ;;
+  esac
+done
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi

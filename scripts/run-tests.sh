@@ -36,6 +36,8 @@ valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-fo
   build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
 report "valgrind ramp8-cycles" $?
 
+[ -x scripts/view-test.sh ] && { bash scripts/view-test.sh; report "view" $?; }
+
 source scripts/wine-env.sh
 for t in build/win32/ramp8_tests_*.exe; do
   [ -f "$t" ] || continue
@@ -43,7 +45,14 @@ for t in build/win32/ramp8_tests_*.exe; do
   (cd build/win32 && wine "./$(basename "$t")" --gtest_brief=1 </dev/null)
   report "wine $t" $?
 done
+# The demo's frame is the same bytes from both builds, scene palette included.
+mkdir -p out
+build/linux/ramp8-demo --frames 1 --png out/test-demo-linux.png >/dev/null &&
+  (cd build/win32 && wine ./ramp8-demo.exe --frames 1 --png ../../out/test-demo-wine.png </dev/null >/dev/null) &&
+  cmp out/test-demo-linux.png out/test-demo-wine.png
+report "demo frame, Linux and Wine" $?
 [ -x scripts/wine-variants.sh ] && { bash scripts/wine-variants.sh; report "wine variants" $?; }
+[ -x scripts/wine-screens.sh ] && { bash scripts/wine-screens.sh; report "wine screens" $?; }
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -61,6 +61,11 @@ int PlatformErrorDialogs();
 
 // A window: a 32-bit RGB surface, black at first, with its own DC.
 HDC PlatformCreateWindow(int width, int height);
+// A window drawn straight into memory the caller owns and keeps alive until
+// the window is destroyed (a real window's surface): 32-bit pixels with the
+// given red, green and blue masks, top row first, rows `pitch` bytes apart.
+// NULL for a NULL pointer, a pitch below width * 4 or an empty mask.
+HDC PlatformCreateWindowOn(void* pixels, int width, int height, int pitch, const uint32_t masks[3]);
 bool PlatformDestroyWindow(HDC window);
 uint32_t PlatformWindowPixel(HDC window, int x, int y);  // 0x00RRGGBB
 bool PlatformWindowSize(HDC window, int* width, int* height);

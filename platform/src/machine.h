@@ -55,6 +55,7 @@ struct Bitmap {
   bool topDown = true;   // device bitmaps are always top-down
   Layout layout;
   std::vector<uint8_t> memory;
+  uint8_t* external = nullptr;  // windows on the caller's memory (a real window's surface): used instead of memory
   HDC selectedIn = nullptr;
   bool deletePending = false;  // deleted while selected: goes when deselected
   bool stock = false;

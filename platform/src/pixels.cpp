@@ -236,7 +236,7 @@ Palette* SelectedPalette(const Dc* dc) {
 }
 
 Surface SurfaceOf(Bitmap& bitmap) {
-  return Surface{.memory = bitmap.memory.data(),
+  return Surface{.memory = bitmap.external ? bitmap.external : bitmap.memory.data(),
                  .rowBytes = bitmap.rowBytes,
                  .width = bitmap.width,
                  .height = bitmap.height,

@@ -43,6 +43,20 @@ HDC PlatformCreateWindow(int width, int height) {
   return handle;
 }
 
+HDC PlatformCreateWindowOn(void* pixels, int width, int height, int pitch, const uint32_t masks[3]) {
+  if (!pixels || pitch < width * 4 || !masks[0] || !masks[1] || !masks[2]) return nullptr;
+  HDC handle = PlatformCreateWindow(1, 1);
+  if (!handle) return nullptr;
+  Bitmap& surface = *FindDc(handle)->window;
+  surface.width = width;
+  surface.height = height;
+  surface.rowBytes = pitch;
+  for (int c = 0; c < 3; ++c) surface.layout.masks[c] = masks[c];
+  surface.memory.clear();
+  surface.external = static_cast<uint8_t*>(pixels);
+  return handle;
+}
+
 bool PlatformDestroyWindow(HDC window) {
   if (!WindowSurface(window)) return false;
   gPlatform.dcs.erase(reinterpret_cast<uintptr_t>(window));

@@ -130,6 +130,36 @@ TEST_F(Control, SixteenBitDisplayStoresWhiteInItsOwnFormat) {
   }
 }
 
+// A window on the caller's memory (a real window's surface, masks of its
+// format, rows padded) receives the blit in that format and nothing beyond
+// its rows; bad arguments make no window.
+TEST_F(Control, WindowOnCallerMemoryDrawsInItsFormat) {
+  constexpr int kPitch = 20;  // 4 pixels of 4 bytes and 4 bytes of padding
+  std::vector<uint8_t> memory(kPitch * 2, 0xEE);
+  const uint32_t bgrMasks[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  HDC window = PlatformCreateWindowOn(memory.data(), 3, 2, kPitch, bgrMasks);
+  ASSERT_NE(window, nullptr);
+  Info info = Header(3, 2, 8);
+  info.extra[1] = 0xFF8000;
+  info.extra[2] = 0x0040C0;
+  const uint8_t pixels[8] = {1, 2, 1, 0, 2, 1, 2, 0};  // bottom row, then top row
+  ASSERT_EQ(SetDIBitsToDevice(window, 0, 0, 3, 2, 0, 0, 0, 2, pixels, AsInfo(info), DIB_RGB_COLORS), 2);
+  // Top row first: 0x0040C0 is red 0, green 0x40, blue 0xC0, stored red lowest.
+  const uint8_t top[4] = {0x00, 0x40, 0xC0, 0x00};
+  const uint8_t bottom[4] = {0xFF, 0x80, 0x00, 0x00};
+  EXPECT_EQ(std::memcmp(&memory[0], top, 4), 0);
+  EXPECT_EQ(std::memcmp(&memory[kPitch], bottom, 4), 0);
+  EXPECT_EQ(memory[12], 0xEE);  // the fourth pixel and the padding are not the window's
+  EXPECT_EQ(memory[kPitch + 19], 0xEE);
+  EXPECT_EQ(PlatformWindowPixel(window, 1, 1), 0x0040C0u);
+  EXPECT_TRUE(PlatformDestroyWindow(window));
+
+  const uint32_t noMask[3] = {0xFF0000, 0, 0xFF};
+  EXPECT_EQ(PlatformCreateWindowOn(nullptr, 3, 2, kPitch, bgrMasks), nullptr);
+  EXPECT_EQ(PlatformCreateWindowOn(memory.data(), 6, 2, kPitch, bgrMasks), nullptr);
+  EXPECT_EQ(PlatformCreateWindowOn(memory.data(), 3, 2, kPitch, noMask), nullptr);
+}
+
 TEST_F(Control, WindowShowsRgbAndWritesItAsPng) {
   HDC window = PlatformCreateWindow(3, 2);
   ASSERT_NE(window, nullptr);

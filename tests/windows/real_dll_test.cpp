@@ -190,6 +190,25 @@ TEST_P(RealDll, ImportsBitmapsMadeWithGdi) {
   }
 }
 
+// scripts/wine-screens.sh runs these on X screens of a given depth; an
+// 8-bit one must be a palette display with the twenty static colours.
+TEST(WineVariant, ScreenIsTheOneTheRunAskedFor) {
+  const char* bits = std::getenv("RAMP8_EXPECT_SCREEN_BITS");
+  if (!bits) GTEST_SKIP() << "not a screen run";
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const bool palette = std::atoi(bits) == 8;
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), std::atoi(bits) == 24 ? 32 : std::atoi(bits));
+  EXPECT_EQ((GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0, palette);
+  if (palette) {
+    EXPECT_EQ(GetDeviceCaps(screen, SIZEPALETTE), 256);
+    EXPECT_EQ(GetDeviceCaps(screen, NUMRESERVED), 20);
+    PALETTEENTRY entries[256];
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, entries), 256u);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, RealDll, ::testing::ValuesIn(environment::MethodCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

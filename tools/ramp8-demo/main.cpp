@@ -1,10 +1,10 @@
 // ramp8-demo: opens the device, renders the demo scene through every kind of
 // primitive slot and shows each frame into a window, writing PNGs of it.
-//
-//   ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]
-//              [--gamma 1.0|2.2] [--size WxH] [--depth on|off]
-//              [--perspective on|off] [--frames N] [--out DIR] [--png FILE]
+// `ramp8-demo --help` lists the options.
+#include <getopt.h>
+
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,73 +12,102 @@
 #include <string>
 #include <vector>
 
+#include "host/screen.h"
 #include "host/window.h"
 #include "scene.h"
 
 namespace {
 
 struct Options {
-  std::string device = "MSWindows";
-  std::string output = "section";
-  bool gamma22 = false;
-  int width = 640, height = 480;
-  bool depth = true;
-  bool perspective = true;
+  SceneSettings scene;
   int frames = 60;
   std::string sequenceFolder;  // --out: every frame as a numbered PNG
   std::string png = "out/demo.png";
+  bool window = false;                    // a real window (Windows build)
+  int windowWidth = 0, windowHeight = 0;  // 0: the camera's size
+  bool check = false;
 };
 
-int Usage(const char* problem) {
-  std::fprintf(stderr,
-               "ramp8-demo: %s\n"
-               "usage: ramp8-demo [--device MSWindows|MSWindowsWinG] [--output section|dib|wing]\n"
-               "                  [--gamma 1.0|2.2] [--size WxH] [--depth on|off]\n"
-               "                  [--perspective on|off] [--frames N] [--out DIR] [--png FILE]\n",
-               problem);
+constexpr const char* kHelp =
+    "usage: ramp8-demo [options]\n"
+    "  --device MSWindows|MSWindowsWinG   device name given to _zpdevdebug (default MSWindows)\n"
+    "  --output section|dib|wing          output method asked for (default section)\n"
+    "  --gamma 1.0|2.2                    gamma of the palette and matching (default 1.0)\n"
+    "  --size WxH                         camera size, 1..4096 each (default 640x480)\n"
+    "  --depth on|off                     the depth buffer (default on)\n"
+    "  --perspective on|off               perspective-correct texturing (default on)\n"
+    "  --family mixed|unlit|flat|smooth|jittered|screendoor\n"
+    "                                     material family of the textured objects (default mixed)\n"
+    "  --palette scene|initial            entries 10..245 chosen for the scene, or the device's own (default scene)\n"
+    "  --frames N                         frames to render, 1..100000 (default 60)\n"
+    "  --out DIR                          write every frame as DIR/frame0000.png, ...\n"
+    "  --png FILE                         where frame 0 goes without --out (default out/demo.png)\n"
+    "  --window                           show the frames in a real window (Windows build); PNGs are\n"
+    "                                     read back from the screen\n"
+    "  --window-size WxH                  the window's client size, at least the camera's: larger\n"
+    "                                     stretches the frame (default the camera's size)\n"
+    "  --check                            with --window: compare every frame read back from the screen\n"
+    "                                     with the camera's buffer (on a palette display: the system\n"
+    "                                     palette with the device's); exit 1 on any difference\n"
+    "  --help                             this text\n";
+
+int Problem(const char* option, const char* value, const char* allowed) {
+  std::fprintf(stderr, "ramp8-demo: %s %s: %s\n(ramp8-demo --help lists the options)\n", option, value, allowed);
   return 2;
 }
 
-bool Parse(int argc, char** argv, Options* o, const char** problem) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (i + 1 >= argc) {
-      *problem = "every option takes a value";
-      return false;
-    }
-    const std::string value = argv[++i];
-    if (flag == "--device" && (value == "MSWindows" || value == "MSWindowsWinG")) {
-      o->device = value;
-    } else if (flag == "--output" && (value == "section" || value == "dib" || value == "wing")) {
-      o->output = value;
-    } else if (flag == "--gamma" && (value == "1.0" || value == "2.2")) {
-      o->gamma22 = value == "2.2";
-    } else if (flag == "--size" && std::sscanf(value.c_str(), "%dx%d", &o->width, &o->height) == 2 &&
-               o->width > 0 && o->height > 0 && o->width <= 4096 && o->height <= 4096) {
-    } else if (flag == "--depth" && (value == "on" || value == "off")) {
-      o->depth = value == "on";
-    } else if (flag == "--perspective" && (value == "on" || value == "off")) {
-      o->perspective = value == "on";
-    } else if (flag == "--frames" && std::atoi(value.c_str()) > 0) {
-      o->frames = std::atoi(value.c_str());
-    } else if (flag == "--out") {
-      o->sequenceFolder = value;
-    } else if (flag == "--png") {
-      o->png = value;
-    } else {
-      *problem = "unknown option or value";
-      return false;
+// Answers -1 to go on, else the exit status.
+int Parse(int argc, char** argv, Options* o) {
+  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kHelpOption };
+  static const option kOptions[] = {
+      {"device", required_argument, nullptr, kSetting},      {"output", required_argument, nullptr, kSetting},
+      {"gamma", required_argument, nullptr, kSetting},       {"size", required_argument, nullptr, kSetting},
+      {"depth", required_argument, nullptr, kSetting},       {"perspective", required_argument, nullptr, kSetting},
+      {"family", required_argument, nullptr, kSetting},      {"palette", required_argument, nullptr, kSetting},
+      {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
+      {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
+      {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
+      {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  int c, index = 0;
+  while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
+    const char* v = optarg;
+    switch (c) {
+      case kSetting:
+        if (const char* allowed = ParseSceneSetting(kOptions[index].name, v, &o->scene, 1))
+          return Problem(("--" + std::string(kOptions[index].name)).c_str(), v, allowed);
+        break;
+      case kFrames:
+        if (!ParseWhole(v, 1, 100000, &o->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
+        break;
+      case kOut: o->sequenceFolder = v; break;
+      case kPng: o->png = v; break;
+      case kWindow: o->window = true; break;
+      case kWindowSize:
+        if (!ParseSize(v, 1, &o->windowWidth, &o->windowHeight))
+          return Problem("--window-size", v, "allowed: WxH, each 1..4096");
+        break;
+      case kCheck: o->check = true; break;
+      case kHelpOption: std::fputs(kHelp, stdout); return 0;
+      case ':': return Problem(argv[optind - 1], "", "needs a value");
+      default: return Problem(argv[optind - 1], "", "unknown option");
     }
   }
-  return true;
+  if (optind < argc) return Problem(argv[optind], "", "unexpected argument: every option starts with --");
+  if (o->windowWidth == 0) o->windowWidth = o->scene.width, o->windowHeight = o->scene.height;
+  if (o->windowWidth < o->scene.width || o->windowHeight < o->scene.height)
+    return Problem("--window-size", (std::to_string(o->windowWidth) + "x" + std::to_string(o->windowHeight)).c_str(),
+                   "allowed: at least the camera's --size");
+  if ((o->check || o->windowWidth != o->scene.width || o->windowHeight != o->scene.height) && !o->window)
+    return Problem(o->check ? "--check" : "--window-size", "", "allowed only with --window");
+  return -1;
 }
 
-bool SavePng(HostWindow* window, const std::string& path) {
-  std::vector<uint8_t> rgb;
+bool SaveRgb(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  return WindowReadRgb(window, &rgb) && WritePngRgb(path.c_str(), window->width, window->height, rgb.data());
+  return WritePngRgb(path.c_str(), width, height, rgb.data());
 }
 
 const char* MethodText(int method) {
@@ -89,12 +118,25 @@ const char* MethodText(int method) {
   }
 }
 
+void PrintReport(const PaletteReport& report, bool scene) {
+  std::printf("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette, over %.0f pixels of %d frames)\n",
+              report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, kScenePaletteFrames);
+  for (const MaterialReport& m : report.materials) {
+    std::printf("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
+    if (m.hueSpread >= 0) std::printf("  hue spread %5.1f degrees", m.hueSpread);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  const char* problem = nullptr;
-  if (!Parse(argc, argv, &o, &problem)) return Usage(problem);
+  const int parsed = Parse(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+#if !defined(_WIN32)
+  if (o.window) return Problem("--window", "", "allowed only in the Windows build (Linux: ramp8-view)");
+#endif
 
   const std::string library = DriverPathBesideProgram();
   LoadedDriver driver;
@@ -103,74 +145,141 @@ int main(int argc, char** argv) {
     return 1;
   }
   static HostSession session;  // the driver keeps a pointer to its context
-  if (!SessionBootstrap(&session, driver, o.device.c_str())) {
-    std::fprintf(stderr, "ramp8-demo: no device %s\n", o.device.c_str());
+  if (!SessionBootstrap(&session, driver, o.scene.device.c_str())) {
+    std::fprintf(stderr, "ramp8-demo: no device %s\n", o.scene.device.c_str());
     return 1;
   }
-  OpenSettings settings;
-  settings.gamma22 = o.gamma22;
-  settings.forceDibBlit = o.output == "dib";
-  settings.preferWinG = o.output == "wing";
-  if (!SessionOpen(&session, settings)) {
-    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", o.device.c_str());
+  if (!SessionOpen(&session, SceneOpenSettings(o.scene))) {
+    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", o.scene.device.c_str());
     return 1;
   }
-  if (!o.depth) SessionSetDepthBuffer(&session, false);
+  if (!o.scene.depth) SessionSetDepthBuffer(&session, false);
 
   static HostCamera camera;
   CameraSettings cameraSettings;
-  cameraSettings.width = o.width;
-  cameraSettings.height = o.height;
+  cameraSettings.width = o.scene.width;
+  cameraSettings.height = o.scene.height;
   cameraSettings.fovY = 0.8f;
   if (!CameraCreate(&session, &camera, cameraSettings)) {
     std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
     return 1;
   }
-  CameraSetBackground(&camera, {18, 24, 58});
+  CameraSetBackground(&camera, kSceneBackground);
 
   static DemoScene scene;
-  HostWindow window;
-  if (!SceneBuild(&session, &scene, o.perspective) || !WindowCreate(&window, o.width, o.height)) {
+  SceneOptions sceneOptions;
+  sceneOptions.perspective = o.scene.perspective;
+  sceneOptions.family = o.scene.family;
+  HostWindow memoryWindow{};
+  ScreenWindow screenWindow{};
+  bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
+                             : WindowCreate(&memoryWindow, o.scene.width, o.scene.height);
+  if (!SceneBuild(&session, &scene, sceneOptions) || !windowMade) {
     std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
     return 1;
   }
+  if (o.window && (o.windowWidth != o.scene.width || o.windowHeight != o.scene.height) &&
+      !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
+    std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
+    return 1;
+  }
+
+  PaletteUsage usage;
+  SceneUsage(&scene, &camera, &usage);
+  if (o.scene.scenePalette) {
+    Rgb8 colours[kPaletteCount];
+    if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
+      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
+      return 1;
+    }
+  }
 
   const int method = SessionOutputMethod(&session);
-  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing\n",
-              o.device.c_str(), MethodText(method), o.width, o.height, o.gamma22 ? "2.2" : "1.0",
-              o.depth ? "on" : "off", o.perspective ? "perspective" : "affine");
+  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
+              o.scene.device.c_str(), MethodText(method), o.scene.width, o.scene.height, o.scene.gamma22 ? "2.2" : "1.0",
+              o.scene.depth ? "on" : "off", o.scene.perspective ? "perspective" : "affine",
+              kSceneFamilyNames[static_cast<int>(o.scene.family)]);
+  PrintReport(PaletteColourError(&session, usage), o.scene.scenePalette);
+  if (o.window) {
+    std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
+                ScreenBitsPerPixel(), o.windowWidth != o.scene.width || o.windowHeight != o.scene.height ? ", stretched" : "");
+  }
 
+  uint8_t palette[256 * 4];
+  SessionDevice(&session)->getPaletteEntries(0, 256, palette);
   double seconds = 0;
   bool saved = true;
+  int differing = 0, shownFrames = 0;
+  bool checkedPalette = false;
   for (int frame = 0; frame < o.frames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     FrameBegin(&camera);
     SceneDraw(&scene, &camera, frame);
-    FrameShow(&camera, WindowDC(&window));
+    FrameShow(&camera, o.window ? ScreenWindowDC(&screenWindow) : WindowDC(&memoryWindow));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (o.window && !ScreenWindowPump(&screenWindow)) break;  // closed
+    ++shownFrames;
+    const bool write = !o.sequenceFolder.empty() || frame == 0;
+    if (!write && !o.check) continue;
+    std::vector<uint8_t> rgb;
+    const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
+    const int width = o.window ? o.windowWidth : o.scene.width, height = o.window ? o.windowHeight : o.scene.height;
+    if (o.check) {
+      // On a palette display what reaches the screen is the realized palette;
+      // pixels read back are printed but, as Wine's 8-bit X11 display maps
+      // drawing to its static colours, not held against the frame there.
+      uint8_t system[256 * 4];
+      const bool paletteDisplay = ScreenSystemPalette(system);
+      int f[8] = {};
+      const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel(), f)
+                              : width * height;
+      if (differ)
+        std::fprintf(stderr,
+                     "ramp8-demo: frame %d: %d window pixels differ from the frame, the first at %d,%d: "
+                     "(%d, %d, %d) for (%d, %d, %d)%s\n",
+                     frame, differ, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
+                     paletteDisplay ? " (a palette display: not counted)" : "");
+      int wrongEntries = 0;
+      if (paletteDisplay) {
+        for (int i = kPaletteFirst; i < kPaletteFirst + kPaletteCount; ++i)
+          wrongEntries += std::memcmp(&system[4 * i], &palette[4 * i], 3) != 0;
+        if (wrongEntries)
+          std::fprintf(stderr, "ramp8-demo: frame %d: %d of the entries 10..245 differ in the system palette\n",
+                       frame, wrongEntries);
+      }
+      differing += (paletteDisplay ? wrongEntries : differ) != 0;
+      checkedPalette |= paletteDisplay;
+    }
+    if (!write || !saved) continue;
+    std::string path = o.png;
     if (!o.sequenceFolder.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "frame%04d.png", frame);
-      saved &= SavePng(&window, (std::filesystem::path(o.sequenceFolder) / name).string());
-    } else if (frame == 0) {
-      saved &= SavePng(&window, o.png);
+      path = (std::filesystem::path(o.sequenceFolder) / name).string();
+    }
+    if (!read || !SaveRgb(rgb, width, height, path)) {
+      std::fprintf(stderr, "ramp8-demo: writing %s failed\n", path.c_str());
+      saved = false;
     }
   }
-  std::printf("ramp8-demo: %d frames, %.1f frames per second\n", o.frames, o.frames / seconds);
-  if (!o.sequenceFolder.empty()) {
-    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), o.frames - 1);
-  } else {
+  std::printf("ramp8-demo: %d frames, %.1f frames per second\n", shownFrames, shownFrames / seconds);
+  if (saved && !o.sequenceFolder.empty()) {
+    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), shownFrames - 1);
+  } else if (saved) {
     std::printf("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
   }
+  if (o.check && differing == 0)
+    std::printf(checkedPalette ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
+                               : "ramp8-demo: every frame read back from the screen equals the frame\n");
 
-  WindowDestroy(&window);
+  if (o.window) {
+    ScreenWindowDestroy(&screenWindow);
+  } else {
+    WindowDestroy(&memoryWindow);
+  }
   SceneRelease(&scene);
   CameraDestroy(&camera);
   SessionClose(&session);
   UnloadDriver(&driver);
-  if (!saved) {
-    std::fprintf(stderr, "ramp8-demo: writing a PNG failed\n");
-    return 1;
-  }
-  return 0;
+  return saved && differing == 0 ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 #include "scene.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +36,18 @@ MaterialSettings Textured(int slot, uint8_t style, uint8_t opacity = 255) {
   return m;
 }
 
+// The family's slot, style and opacity for a textured object.
+void ApplyFamily(SceneFamily family, MaterialSettings* m) {
+  switch (family) {
+    case SceneFamily::Mixed: return;
+    case SceneFamily::Unlit: *m = Textured(kSlotTextured, 0); return;
+    case SceneFamily::Flat: *m = Textured(kSlotTextured, kStyleLit); return;
+    case SceneFamily::Smooth: *m = Textured(kSlotTexturedSmooth, kStyleLit); return;
+    case SceneFamily::Jittered: *m = Textured(kSlotTextured, kStyleLit | kStyleJittered); return;
+    case SceneFamily::ScreenDoor: *m = Textured(kSlotTexturedScreenDoorSmooth, kStyleLit, 150); return;
+  }
+}
+
 MaterialSettings Solid(int slot, Rgb8 colour) {
   MaterialSettings m;
   m.slot = slot;
@@ -50,7 +65,7 @@ Affine ModelOf(const DemoObject& object, int frame) {
 
 }  // namespace
 
-bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
+bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& options) {
   // Perspective-correct texturing throughout (or affine, to compare); the
   // texel layouts follow the style.
   ObjectPlan plans[] = {
@@ -78,7 +93,8 @@ bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
        {0, 1.35f, 1.7f}, 2.0f, 0, 0.01f, 0},
   };
   for (ObjectPlan& plan : plans) {
-    if (perspective && plan.texture) plan.material.style |= kStylePerspective;
+    if (plan.texture) ApplyFamily(options.family, &plan.material);
+    if (options.perspective && plan.texture) plan.material.style |= kStylePerspective;
     DemoObject* object = new DemoObject{plan.name, std::move(plan.mesh), {}, plan.position, plan.yaw, plan.pitch,
                                         plan.yawSpin, plan.pitchSpin, SlotSet::B};
     scene->objects.push_back(object);
@@ -111,11 +127,20 @@ bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective) {
 void SceneRelease(DemoScene* scene) {
   for (DemoObject* object : scene->objects) delete object;
   scene->objects.clear();
+  scene->starPoints.clear();
+  scene->orbitPoints.clear();
 }
 
-void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
+Vec3 SceneTarget() { return kTarget; }
+
+Vec3 SceneEye(int frame) {
   const float swing = 0.38f * Sinf(static_cast<float>(frame) * 0.035f);
-  const Vec3 eye = {kTarget.x + 8.6f * Sinf(swing), 2.9f, kTarget.z + 8.6f * Cosf(swing)};
+  return {kTarget.x + 8.6f * Sinf(swing), 2.9f, kTarget.z + 8.6f * Cosf(swing)};
+}
+
+void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) { SceneDrawFrom(scene, camera, frame, SceneEye(frame)); }
+
+void SceneDrawFrom(DemoScene* scene, HostCamera* camera, int frame, Vec3 eye) {
   CameraLookAt(camera, eye, kTarget, {0, 1, 0});
 
   // Stars first, through set A: whatever the scene puts in front covers them.
@@ -153,4 +178,105 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame) {
     shades[i] = ShadeFixed(31.0f - 0.45f * static_cast<float>(i));
   }
   DrawDots(camera, trail, kTrail, ring, &scene->trail, 0, SlotSet::A, shades);
+}
+
+void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage) {
+  for (DemoObject* object : scene->objects) UsageName(usage, &object->material, object->name);
+  UsageName(usage, &scene->stars, "stars");
+  UsageName(usage, &scene->trail, "trail");
+  UsageName(usage, &scene->orbit, "orbit");
+  usage->background = kSceneBackground;
+  usage->backgroundPixels = 0;
+  PaletteUsage* previous = camera->usage;
+  camera->usage = usage;
+  for (int frame = 0; frame < kScenePaletteFrames; ++frame) {
+    FrameBegin(camera);
+    SceneDraw(scene, camera, frame);
+  }
+  camera->usage = previous;
+  // The background shows wherever nothing is drawn; the drawn pixels count
+  // overdraw too, so this is a lower bound.
+  double drawn = 0;
+  for (const MaterialUsage& m : usage->materials)
+    for (double p : m.pixels) drawn += p;
+  const double frame = static_cast<double>(camera->record.width) * camera->record.height;
+  usage->backgroundPixels = std::max(0.0, frame * kScenePaletteFrames - drawn);
+}
+
+bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]) {
+  if (!SessionSetPalette(session, colours)) return false;
+  for (DemoObject* object : scene->objects)
+    if (!MaterialRematch(session, &object->material)) return false;
+  CameraSetBackground(camera, kSceneBackground);
+  return true;
+}
+
+bool ParseWhole(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || *text == '+' || *text == ' ' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseSize(const char* text, int low, int* width, int* height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x);
+  return ParseWhole(w.c_str(), low, 4096, width) && ParseWhole(x + 1, low, 4096, height);
+}
+
+namespace {
+
+// The index of value among names, or -1.
+int Choice(const char* value, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(value, names[i]) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+const char* ParseSceneSetting(const char* option, const char* value, SceneSettings* s, int minimumSize) {
+  static const char* const kDevices[] = {"MSWindows", "MSWindowsWinG"};
+  static const char* const kGammas[] = {"1.0", "2.2"};
+  static const char* const kOnOff[] = {"off", "on"};
+  static const char* const kPalettes[] = {"initial", "scene"};
+  const std::string name = option;
+  int i;
+  if (name == "device") {
+    if ((i = Choice(value, kDevices, 2)) < 0) return "allowed: MSWindows, MSWindowsWinG";
+    s->device = value;
+  } else if (name == "output") {
+    if ((i = Choice(value, kSceneOutputs, 3)) < 0) return "allowed: section, dib, wing";
+    s->output = i;
+  } else if (name == "gamma") {
+    if ((i = Choice(value, kGammas, 2)) < 0) return "allowed: 1.0, 2.2";
+    s->gamma22 = i == 1;
+  } else if (name == "size") {
+    if (!ParseSize(value, minimumSize, &s->width, &s->height))
+      return minimumSize == 1 ? "allowed: WxH, each 1..4096" : "allowed: WxH, each 16..4096";
+  } else if (name == "depth" || name == "perspective") {
+    if ((i = Choice(value, kOnOff, 2)) < 0) return "allowed: on, off";
+    (name == "depth" ? s->depth : s->perspective) = i == 1;
+  } else if (name == "family") {
+    if ((i = Choice(value, kSceneFamilyNames, 6)) < 0)
+      return "allowed: mixed, unlit, flat, smooth, jittered, screendoor";
+    s->family = static_cast<SceneFamily>(i);
+  } else if (name == "palette") {
+    if ((i = Choice(value, kPalettes, 2)) < 0) return "allowed: scene, initial";
+    s->scenePalette = i == 1;
+  } else {
+    return "not a scene setting";
+  }
+  return nullptr;
+}
+
+OpenSettings SceneOpenSettings(const SceneSettings& settings) {
+  OpenSettings open;
+  open.gamma22 = settings.gamma22;
+  open.forceDibBlit = settings.output == 1;
+  open.preferWinG = settings.output == 2;
+  return open;
 }

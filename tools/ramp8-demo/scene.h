@@ -1,9 +1,11 @@
 // The demo scene: what it holds and how a frame of it is drawn.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/draw.h"
+#include "host/palette.h"
 
 struct DemoObject {
   const char* name;
@@ -22,11 +24,59 @@ struct DemoScene {
   Lighting lighting;
 };
 
-// Builds meshes, materials and textures for the open session; with
-// perspective false every textured material drops the perspective style
-// bit (and takes the affine texel layout), so the two can be compared.
-bool SceneBuild(HostSession* session, DemoScene* scene, bool perspective = true);
+// The material family of the textured objects: each its own (mixed), or all
+// one kind, to look at one family's handlers across the whole scene.
+enum class SceneFamily { Mixed, Unlit, Flat, Smooth, Jittered, ScreenDoor };
+constexpr const char* kSceneFamilyNames[] = {"mixed", "unlit", "flat", "smooth", "jittered", "screendoor"};
+
+struct SceneOptions {
+  bool perspective = true;  // off: every textured material affine, in the affine texel layout
+  SceneFamily family = SceneFamily::Mixed;
+};
+
+constexpr Rgb8 kSceneBackground = {18, 24, 58};
+// The frames whose drawing the scene palette is chosen for: the demo's
+// default run, so a shorter or longer run keeps the same palette.
+constexpr int kScenePaletteFrames = 60;
+
+// Builds meshes, materials and textures for the open session.
+bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& options = {});
 void SceneRelease(DemoScene* scene);
+// Where the camera is at frame `frame`, looking at SceneTarget().
+Vec3 SceneEye(int frame);
+Vec3 SceneTarget();
 // Positions the camera for frame `frame` and draws the frame into it
 // (between FrameBegin and FrameShow).
 void SceneDraw(DemoScene* scene, HostCamera* camera, int frame);
+// The same frame seen from another eye.
+void SceneDrawFrom(DemoScene* scene, HostCamera* camera, int frame, Vec3 eye);
+
+// What frames 0 .. kScenePaletteFrames - 1 draw, drawn into the camera
+// without being shown.
+void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage);
+// Stores the palette's entries 10..245, then matches the textures and the
+// camera's background to it again.
+bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]);
+
+// The settings ramp8-demo and ramp8-view both take on their command lines.
+constexpr const char* kSceneOutputs[] = {"section", "dib", "wing"};
+struct SceneSettings {
+  std::string device = "MSWindows";
+  int output = 0;  // into kSceneOutputs
+  bool gamma22 = false;
+  int width = 640, height = 480;
+  bool depth = true;
+  bool perspective = true;
+  SceneFamily family = SceneFamily::Mixed;
+  bool scenePalette = true;
+};
+// Strict: digits only, within low..high.
+bool ParseWhole(const char* text, int low, int high, int* out);
+// WxH with each side within low..4096.
+bool ParseSize(const char* text, int low, int* width, int* height);
+// Stores --device, --output, --gamma, --size, --depth, --perspective,
+// --family or --palette (option named without the dashes); answers nullptr,
+// or what is allowed when the value is not.
+const char* ParseSceneSetting(const char* option, const char* value, SceneSettings* settings, int minimumSize);
+// The device open settings of these scene settings.
+OpenSettings SceneOpenSettings(const SceneSettings& settings);
