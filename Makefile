@@ -1,6 +1,8 @@
 # ramp8: the two commands are `make demo` and `make test`.
 JOBS ?= $(shell nproc)
 CMAKE_CONFIG = cmake -S . -Wno-dev --log-level=WARNING
+# No "Entering directory" lines from the builds' own makes.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: deps deps-test deps-view linux asan win32 build test demo demo-wine view bench clean
 
@@ -31,10 +33,15 @@ build: linux asan win32
 test: deps-test build
 	@bash scripts/run-tests.sh
 
-demo: linux
+# Only what the demo needs: the driver and the demo program.
+demo: deps
+	@$(CMAKE_CONFIG) -B build/linux
+	@cmake --build build/linux -j$(JOBS) --target ramp8 ramp8-demo
 	@bash scripts/demo.sh
 
-demo-wine: win32
+demo-wine: deps
+	@$(CMAKE_CONFIG) -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+	@cmake --build build/win32 -j$(JOBS) --target ramp8 ramp8-demo
 	@bash scripts/demo.sh --wine
 
 # The interactive viewer (Linux): installs SDL2 on demand, builds, runs.

@@ -29,10 +29,19 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
+# Installed for the architecture it is needed for: name:arch as named, a bare
+# name for the machine's own architecture (or all). dpkg-query answers once
+# per installed architecture, so a bare name can answer twice.
+native=$(dpkg --print-architecture)
+installed() {
+  local want=$native
+  case $1 in *:*) want=${1#*:} ;; esac
+  dpkg-query -W -f='${Status}|${Architecture}\n' "$1" 2>/dev/null |
+    grep -qE "^install ok installed\|($want|all)\$"
+}
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test binary: native, sanitized and under Wine; checks the exports.
+# Runs every test: the exports, each test program natively, sanitized and
+# under Wine, valgrind over open/draw/close cycles, the viewer and window
+# checks and the Wine variants, printing [n/N] before each step. A test
+# program that a folder of tests/ should have built and that is missing fails.
+# One test alone: ctest in the build folder (see the README).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 passed=0
 failed=0
-report() {  # name status
-  if [ "$2" = 0 ]; then passed=$((passed + 1)); echo "PASS $1"; else failed=$((failed + 1)); echo "FAIL $1"; fi
-}
+failures=()
 
 check_exports() {
   local so=build/linux/libramp8.so dll=build/win32/ramp8.dll
@@ -18,41 +20,71 @@ check_exports() {
   echo "ramp8.dll exports: $win"
   [ "$linux" = "_zpdevdebug " ] && [ "$win" = "_zpdevdebug " ]
 }
-check_exports; report exports $?
 
-for dir in build/linux build/linux-asan; do
-  for t in "$dir"/ramp8_tests_*; do
-    [ -x "$t" ] || continue
-    echo "== $t"
-    (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 "./$(basename "$t")" --gtest_brief=1)
-    report "$t" $?
-  done
-done
+# A folder's test program; missing is a failure.
+native() {  # build folder, program
+  if [ ! -x "$1/$2" ]; then
+    echo "missing: $1/$2"
+    return 1
+  fi
+  (cd "$1" && ASAN_OPTIONS=detect_leaks=1 "./$2" --gtest_brief=1)
+}
+
+windows() {  # program
+  if [ ! -f "build/win32/$1" ]; then
+    echo "missing: build/win32/$1"
+    return 1
+  fi
+  (cd build/win32 && wine "./$1" --gtest_brief=1 </dev/null)
+}
 
 # Open/draw/close cycles under valgrind: any error or byte left fails.
 # RAMP8_VALGRIND_CYCLES=1000 runs the long form by hand.
-echo "== valgrind build/linux/ramp8-cycles"
-valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
-  build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
-report "valgrind ramp8-cycles" $?
+cycles() {
+  valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+    build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
+}
 
-[ -x scripts/view-test.sh ] && { bash scripts/view-test.sh; report "view" $?; }
+# The demo's frame is the same bytes from both builds, scene palette included.
+demo_frames() {
+  mkdir -p out
+  build/linux/ramp8-demo --frames 1 --png out/test-demo-linux.png >/dev/null &&
+    (cd build/win32 && wine ./ramp8-demo.exe --frames 1 --png ../../out/test-demo-wine.png </dev/null >/dev/null) &&
+    cmp out/test-demo-linux.png out/test-demo-wine.png
+}
+
+# Every folder of tests/ with sources builds ramp8_tests_<folder>.
+groups=()
+for d in tests/*/; do
+  compgen -G "$d*.cpp" >/dev/null && groups+=("$(basename "$d")")
+done
+
+steps=("exports|check_exports")
+for dir in build/linux build/linux-asan; do
+  for g in "${groups[@]}"; do steps+=("$dir $g|native $dir ramp8_tests_$g"); done
+done
+steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh")
+for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
+steps+=("demo frame, Linux and Wine|demo_frames" "wine variants|bash scripts/wine-variants.sh"
+        "wine screens|bash scripts/wine-screens.sh")
 
 source scripts/wine-env.sh
-for t in build/win32/ramp8_tests_*.exe; do
-  [ -f "$t" ] || continue
-  echo "== wine $t"
-  (cd build/win32 && wine "./$(basename "$t")" --gtest_brief=1 </dev/null)
-  report "wine $t" $?
+total=${#steps[@]}
+n=0
+for step in "${steps[@]}"; do
+  n=$((n + 1))
+  name=${step%%|*}
+  echo "[$n/$total] $name"
+  if eval "${step#*|}"; then
+    passed=$((passed + 1))
+    echo "PASS $name"
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+    echo "FAIL $name"
+  fi
 done
-# The demo's frame is the same bytes from both builds, scene palette included.
-mkdir -p out
-build/linux/ramp8-demo --frames 1 --png out/test-demo-linux.png >/dev/null &&
-  (cd build/win32 && wine ./ramp8-demo.exe --frames 1 --png ../../out/test-demo-wine.png </dev/null >/dev/null) &&
-  cmp out/test-demo-linux.png out/test-demo-wine.png
-report "demo frame, Linux and Wine" $?
-[ -x scripts/wine-variants.sh ] && { bash scripts/wine-variants.sh; report "wine variants" $?; }
-[ -x scripts/wine-screens.sh ] && { bash scripts/wine-screens.sh; report "wine screens" $?; }
 
 echo "$passed passed, $failed failed"
+for f in "${failures[@]}"; do echo "  failed: $f"; done
 [ "$failed" = 0 ]

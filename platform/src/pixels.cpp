@@ -255,6 +255,69 @@ Bitmap* TargetOf(Dc& dc) {
   return nullptr;
 }
 
+namespace {
+
+// One to one from an 8-bit indexed source, the copy every output method
+// asks for: the destination's pixel for each of the 256 indices once, then
+// one lookup a pixel. Same result as the general loop below.
+bool TransferIndexedOneToOne(const Surface& dest, Rect to, const Surface& source, Rect from, int64_t row0,
+                             int64_t row1, int64_t column0, int64_t column1, int64_t fromX0, int64_t fromX1,
+                             int64_t fromY0, int64_t fromY1) {
+  const int destBits = dest.layout->bitCount;
+  if (to.width != from.width || to.height != from.height || source.layout->bitCount != 8) return false;
+  if (destBits != 8 && destBits != 16 && destBits != 24 && destBits != 32) return false;
+  const bool indices = IndexedAlike(*dest.layout, *source.layout);
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t rgb = source.layout->colours[i];
+    switch (destBits) {
+      case 8: table[i] = indices ? uint32_t(i) : uint32_t(NearestIndex(*dest.layout, rgb)); break;
+      case 24: table[i] = rgb; break;
+      default: table[i] = Encode(dest.layout->masks, rgb); break;
+    }
+  }
+  // Rows and columns with both a destination and a source pixel.
+  const int64_t r0 = std::max(row0, fromY0), r1 = std::min(row1, fromY1);
+  const int64_t c0 = std::max(column0, fromX0), c1 = std::min(column1, fromX1);
+  gPlatform.transferRows += row1 - row0;
+  for (int64_t i = r0; i < r1; ++i) {
+    uint8_t* out = dest.Row(int(to.y + i));
+    const uint8_t* in = source.Row(int(from.y + i));
+    if (!out || !in) continue;
+    const uint8_t* src = in + from.x + c0;
+    const int64_t n = c1 - c0, x0 = to.x + c0;
+    switch (destBits) {
+      case 8:
+        if (indices) {
+          std::memcpy(out + x0, src, size_t(n));
+        } else {
+          for (int64_t k = 0; k < n; ++k) out[x0 + k] = uint8_t(table[src[k]]);
+        }
+        break;
+      case 16:
+        for (int64_t k = 0; k < n; ++k) {
+          const uint32_t pixel = table[src[k]];
+          out[2 * (x0 + k)] = uint8_t(pixel);
+          out[2 * (x0 + k) + 1] = uint8_t(pixel >> 8);
+        }
+        break;
+      case 24:
+        for (int64_t k = 0; k < n; ++k) {
+          const uint32_t rgb = table[src[k]];
+          uint8_t* p = out + 3 * (x0 + k);
+          p[0] = uint8_t(rgb), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb >> 16);
+        }
+        break;
+      default:
+        for (int64_t k = 0; k < n; ++k) std::memcpy(out + 4 * (x0 + k), &table[src[k]], 4);
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 // Shrinking ANDs the gathered pixels together: GDI's default stretch mode
 // (BLACKONWHITE), which no caller here changes. Only destination pixels
 // inside the surface are visited and only source pixels inside the source
@@ -268,6 +331,8 @@ void Transfer(const Surface& dest, Rect to, const Surface& source, Rect from) {
   Inside(from.x, from.width, source.width, &fromX0, &fromX1);
   Inside(from.y, from.height, source.height, &fromY0, &fromY1);
   if (row0 >= row1 || column0 >= column1) return;
+  if (TransferIndexedOneToOne(dest, to, source, from, row0, row1, column0, column1, fromX0, fromX1, fromY0, fromY1))
+    return;
   std::vector<Gather> columns(static_cast<size_t>(column1 - column0));
   for (int64_t k = column0; k < column1; ++k) {
     const Gather g = AxisGather(k, to.width, from.width);

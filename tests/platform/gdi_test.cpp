@@ -175,6 +175,45 @@ TEST_F(Gdi, BlitsClipToBothSurfaces) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(canvas.At(x, 0), expected[x]) << "x " << x;
 }
 
+// A whole 8-bit frame copied one to one, both ways up, with the copy
+// reaching past the destination's edges and the source's: every pixel that
+// has both is its colour, to 32 and 24 bits, and to an 8-bit surface with
+// the same colour table its index; the rest is untouched.
+TEST_F(Gdi, IndexedFramesCopyOneToOne) {
+  constexpr int kWidth = 13, kHeight = 7;
+  Info source = Header(kWidth, -kHeight, 8);
+  for (int k = 0; k < 256; ++k) source.extra[k] = (uint32_t(k) * 2654435761u) >> 8;
+  Section frame(source);
+  for (int i = 0; i < 16 * kHeight; ++i) frame.bits[i] = uint8_t(i * 37 + 5);  // rows of 16 bytes
+  for (const int bitCount : {32, 24, 8}) {
+    for (const bool topDown : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << bitCount << " bits, " << (topDown ? "top-down" : "bottom-up"));
+      Info info = Header(kWidth, topDown ? -kHeight : kHeight, bitCount);
+      std::copy(source.extra, source.extra + 256, info.extra);
+      Section target(info);
+      const int rowBytes = (kWidth * bitCount + 31) / 32 * 4;
+      std::memset(target.bits, 0x5A, size_t(rowBytes) * kHeight);
+      // Destination at (-2, 1), source from (1, -1): pixel (x, y) of the
+      // target shows source pixel (x + 3, y - 2) where both exist.
+      ASSERT_TRUE(BitBlt(target.dc, -2, 1, kWidth, kHeight, frame.dc, 1, -1, SRCCOPY));
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const uint8_t* row = target.bits + (topDown ? y : kHeight - 1 - y) * rowBytes;
+          const int sx = x + 3, sy = y - 2;
+          const bool copied = sx < kWidth && sy >= 0 && sy < kHeight && y >= 1;
+          const uint8_t index = copied ? frame.bits[sy * 16 + sx] : 0;
+          if (bitCount == 8) {
+            ASSERT_EQ(row[x], copied ? index : 0x5A) << x << "," << y;
+          } else {
+            const uint8_t* p = row + x * (bitCount / 8);
+            const uint32_t got = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            ASSERT_EQ(got, copied ? source.extra[index] & 0xFFFFFF : 0x5A5A5Au) << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
 // A bottom-up 4 x 8 DIB whose scan s (counted from the bottom) holds 10 + s
 // of the scans passed; the canvas column shows which scan each row got.
 TEST_F(Gdi, SetDIBitsToDevicePlacesScansFromTheLowerLeft) {

@@ -3,6 +3,7 @@
 // `ramp8-demo --help` lists the options.
 #include <getopt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,12 @@
 #include "scene.h"
 
 namespace {
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
 
 struct Options {
   SceneSettings scene;
@@ -207,6 +214,9 @@ int main(int argc, char** argv) {
 
   uint8_t palette[256 * 4];
   SessionDevice(&session)->getPaletteEntries(0, 256, palette);
+  // Drawing (begin, clear, the scene) and showing (showCamera into the
+  // window's DC) timed apart: the second is mostly the window system's.
+  std::vector<double> drawTimes, showTimes;
   double seconds = 0;
   bool saved = true;
   int differing = 0, shownFrames = 0;
@@ -215,8 +225,12 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     FrameBegin(&camera);
     SceneDraw(&scene, &camera, frame);
+    const auto drawn = std::chrono::steady_clock::now();
     FrameShow(&camera, o.window ? ScreenWindowDC(&screenWindow) : WindowDC(&memoryWindow));
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto shown = std::chrono::steady_clock::now();
+    drawTimes.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
+    showTimes.push_back(std::chrono::duration<double, std::milli>(shown - drawn).count());
+    seconds += std::chrono::duration<double>(shown - start).count();
     if (o.window && !ScreenWindowPump(&screenWindow)) break;  // closed
     ++shownFrames;
     const bool write = !o.sequenceFolder.empty() || frame == 0;
@@ -262,7 +276,8 @@ int main(int argc, char** argv) {
       saved = false;
     }
   }
-  std::printf("ramp8-demo: %d frames, %.1f frames per second\n", shownFrames, shownFrames / seconds);
+  std::printf("ramp8-demo: %d frames, %.1f frames per second; per frame (median) %.2f ms drawing, %.2f ms showing\n",
+              shownFrames, shownFrames / seconds, Median(drawTimes), Median(showTimes));
   if (saved && !o.sequenceFolder.empty()) {
     std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), shownFrames - 1);
   } else if (saved) {
