@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   libstb-dev libstb-dev:i386
   wine wine32:i386
-  python3
+  python3 pkg-config
   valgrind libc6-dbg:i386
 )
 for group in "$@"; do

@@ -63,7 +63,8 @@ steps=("exports|check_exports")
 for dir in build/linux build/linux-asan; do
   for g in "${groups[@]}"; do steps+=("$dir $g|native $dir ramp8_tests_$g"); done
 done
-steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh")
+steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh"
+        "install, and the minimal host with CMake and pkg-config|bash scripts/example-test.sh")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
 steps+=("demo frame, Linux and Wine|demo_frames" "wine variants|bash scripts/wine-variants.sh"
         "wine screens|bash scripts/wine-screens.sh")
