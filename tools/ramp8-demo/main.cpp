@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../options.h"
 #include "host/screen.h"
 #include "host/window.h"
 #include "scene.h"
@@ -59,8 +60,7 @@ constexpr const char* kHelp =
     "  --help                             this text\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
-  std::fprintf(stderr, "ramp8-demo: %s %s: %s\n(ramp8-demo --help lists the options)\n", option, value, allowed);
-  return 2;
+  return OptionProblem("ramp8-demo", option, value, allowed);
 }
 
 // Answers -1 to go on, else the exit status.
@@ -87,8 +87,12 @@ int Parse(int argc, char** argv, Options* o) {
       case kFrames:
         if (!ParseWhole(v, 1, 100000, &o->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
         break;
-      case kOut: o->sequenceFolder = v; break;
-      case kPng: o->png = v; break;
+      case kOut:
+      case kPng:
+        // "--png --frames 3" would take the next option for the file name.
+        if (!NamesAPath(v)) return Problem(c == kOut ? "--out" : "--png", v, "needs a file or folder name");
+        (c == kOut ? o->sequenceFolder : o->png) = v;
+        break;
       case kWindow: o->window = true; break;
       case kWindowSize:
         if (!ParseSize(v, 1, &o->windowWidth, &o->windowHeight))

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../options.h"
 #include "platform_control.h"
 #include "scene.h"
 
@@ -46,8 +47,7 @@ constexpr const char* kKeys =
     "mouse: drag to orbit, wheel to move nearer or farther\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
-  std::fprintf(stderr, "ramp8-view: %s %s: %s\n(ramp8-view --help lists the options)\n", option, value, allowed);
-  return 2;
+  return OptionProblem("ramp8-view", option, value, allowed);
 }
 
 struct Run {
