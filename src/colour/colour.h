@@ -1,116 +1,88 @@
-// Colour and palette: the ramp model, gamma, nearest-colour search, the
-// palette with its ramp map and shade table, and image conversion.
+// Colour and palette: the ramp model, gamma, the nearest-colour search, the
+// driver palette with its ramp map and shade table, and image conversion.
+// What the other subsystems may call; the state and the building steps are
+// private (internal.h).
 #pragma once
 
 #include <cstdint>
 
 #include "../entry/records.h"
 
-// The driver palette in display values; entries 10..245 are the driver's.
+// The driver palette in display values. Entries kFirstDriverEntry to
+// kLastDriverEntry are the driver's; the others are the system's.
 struct DriverPalette {
   uint8_t red[256];
   uint8_t green[256];
   uint8_t blue[256];
 };
-extern DriverPalette gPalette;
+constexpr int kFirstDriverEntry = 10;
+constexpr int kLastDriverEntry = 245;
+constexpr int kDriverEntries = kLastDriverEntry - kFirstDriverEntry + 1;
 
-struct ColourTreeNode;  // private to the nearest-colour search
+const DriverPalette& Palette();
+void SetPalette(const DriverPalette& palette);  // all 256 entries
+void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
+// BuildInitialPalette into entries 10..230, as open does at 8 bits.
+void LoadInitialPalette();
 
-// Row import state: one import at a time, from its first row to its last.
-// The sums and accumulators live after the image's pixels in the image's own
-// block, sized from the width limit in use, so the import owns no block.
-struct ImportState {
-  int64_t* sums;          // one row of horizontal sums, 3 per output column
-  int64_t* accumulators;  // 3 per output column
-  int resampling;         // fixed at the first row
-  int columns;            // output columns (the width limit)
-  int covered;            // 16.16 part of the current output row already covered
-  int outputRow;
-  int64_t sx, sy, ry;     // 16.16 scale factors fixed at the first row
-  int64_t normaliser;     // N; reaches 2^32 for a 1-wide bitmap
-  // Frames of fewer than 256 pixels: exact area means over a grid that both
-  // sizes divide, source w x h against output columns x rows.
-  int exact;
-  int64_t sourceWidth, sourceHeight, rows;
-};
-
-// Colour state: options, gamma, the match set and tree, and the per-depth
-// tables (256-byte aligned strictly inside their blocks).
-struct ColourState {
-  int rampSine;        // 0 linear shade positions, 1 quarter sine
-  float rampKnee;      // kept inside (0, 1)
-  float gamma;         // > 0; set at open
-  uint8_t* rampMapBlock;
-  uint8_t* rampMap;      // 4640 entries: RampSlot -> palette index (8 bits only)
-  uint8_t* shadeTableBlock;
-  uint8_t* shadeTable;   // 8 bits: 32 rows x 256; 15/16 bits: 32 rows x 32
-  int pixelDepth;        // depth the tables were allocated for
-
-  uint32_t matchMask[8];     // bit i & 31 of word i >> 5: entry i may be chosen
-  ColourTreeNode* tree;      // null: no candidates
-  uint8_t linear[256][4];    // candidates' linear colours, taken at the last reset
-  ImportState import;
-};
-extern ColourState gColour;
-
-struct HsvColour {
-  int32_t hue;         // 16.16 in units of 60 degrees, -1 for grey
-  int32_t saturation;  // 16.16
-  int32_t value;       // 16.16
-};
-
+// Ramp model: RampSlots 0..4607 are 36 hues x 4 saturation bands x 32 shades,
+// 4608..4639 the grey ramp.
 constexpr int kRampSlots = 4640;
 constexpr int kGreyRamp = 4608;
 constexpr int kShadeRows = 32;
-constexpr int kInitialColours = 221;  // palette entries 10..230 at open
 
-// Ramp model.
-int32_t FixedMultiply(int32_t a, int32_t b);
-int32_t ClampComponent(int32_t component);  // to 0..0xFFFF
-HsvColour ColourToHsv(const RgbRecord& colour);  // components clamped first
 int RampSlotFromColour(const RgbRecord& colour);
 int RampSlotForShade(const RgbRecord& colour, int shade);
-int RampIndex(int slot, int shade);
 int FloatComponentToIntensity(float* component);  // control code 1; rewrites negatives as 0.0
-void SetRampKnee(float knee);                      // control code 9's store
-void SetRampSine(int value);                       // control code 8's store
 
-// Gamma.
+// Ramp options. The Apply forms store the option and rebuild the tables; a
+// rebuild that fails leaves the tables as they were and the option back at
+// the value they were built with (answers 0).
+int RampSine();
+float RampKnee();
+int ApplyRampSine(int value);  // control code 8
+int ApplyRampKnee(float knee); // control code 9; kept inside (0, 1)
+
+// Gamma: the one float word both tables come from; open sets it.
 void SetGamma(float gamma);  // ignores values whose bit pattern is not above 0
-void RebuildGammaTables();
-void ApplyGamma(const uint8_t* source, uint8_t* destination);
-void ApplyInverseGamma(const uint8_t* source, uint8_t* destination);
-extern uint8_t GammaTable[256];         // display -> linear
-extern uint8_t InverseGammaTable[256];  // linear -> display
+float Gamma();
+const uint8_t* GammaTable();         // 256 entries, display -> linear
+const uint8_t* InverseGammaTable();  // 256 entries, linear -> display
 
-// Nearest colour (linear RGB bytes in, palette index out, -1 with no candidates).
+// Nearest colour: linear RGB bytes in, palette index out, -1 with no candidates.
 int NearestColour(int red, int green, int blue);
-// False when the new root cannot be allocated: the previous tree and the
-// linear colours it was grown for then stay in use.
-bool ResetColourMatching();
+int SLOT NearestColourRgb(const uint8_t* rgb);  // the nearestColour slot
 int SetMatchState(int index, int state);  // 1 excluded, 2 included; answers the index or -1
 int GetMatchState(int index);
 void ReleaseColourMatching();
 
-// Palette construction and tables.
-void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue);
-int MakeInitialRamp(uint8_t* dest, float hue, float saturation);  // 23 display triples
-int BuildInitialPalette(uint8_t* dest);                            // 221 RGB triples
-void LoadInitialPalette();  // BuildInitialPalette into palette entries 10..230, as open does
-void MakeShadeRamp(uint8_t* dest, float hue, float saturation);    // 32 linear triples
-void MakeRampShades(int ramp, uint8_t* dest);  // ramp 0..144 (144 grey): the rebuild's 32 triples
-int RampSlotOf(int ramp, int shade);           // where shade 0..31 of a ramp sits in RampMap
-float ShadePosition(int shade);
-void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
-// Linear colour of a palette entry lit at shade position x (one ShadeTable cell).
-void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out);
-// 1, or 0 when the colour search cannot be reset: the previous RampMap and
-// ShadeTable then stay as they were.
-int RebuildColourTables();
-int AllocateColourTables(int depth);     // per-depth blocks; 1, or 0 on failure or unknown depth
+// The per-depth tables. Their blocks are allocated at the base installation
+// for its render depth; the rebuild fills them (8 bits: RampMap and
+// ShadeTable; 15 and 16 bits: the light-level table) and answers 0 only when
+// the colour search cannot be reset, leaving the tables as they were.
+int AllocateColourTables(int depth);  // 1, or 0 on failure or an unknown depth
 void FreeColourTables();
+int RebuildColourTables();
+// RampMap is kept in whole 256-byte blocks: after its kRampSlots entries the
+// grey ramp's block goes on to its end, so a smooth fill whose position
+// carries past the grey ramp reads its lightest entry and one that wraps
+// below it its darkest (RampMap[kGreyRamp + 32..127] and [.. 128..255]).
+constexpr int kRampMapBytes = (kRampSlots + 255) & ~255;
+const uint8_t* RampMap();     // kRampMapBytes; NULL without
+const uint8_t* ShadeTable();  // 8 bits: kShadeRows rows of 256; 15/16 bits: 32 x 32; NULL without
+int SetRampMapEntry(int slot, uint8_t index);  // control code 2; 0 without a map
 
-// Slots.
-int SLOT NearestColourRgb(const uint8_t* rgb);  // the nearestColour slot
-RasterRecord* SLOT ConvertImage(RasterRecord* source, RasterRecord* destination, int flags);
+// Image conversion to the render depth (the convertImage slot's work).
+constexpr int kConvertDiffuse = 1;    // error diffusion (8 bits)
+constexpr int kConvertLinearise = 2;  // source colours are display values
+constexpr int kConvertThirdByte = 4;  // take each colour's third byte as the index
+RasterRecord* ConvertImageToDepth(int depth, RasterRecord* source, RasterRecord* destination, int flags);
+
+// Row import of a bitmap into a host image, one row at a time from row 0.
+constexpr int kImportResample = 1;     // area-average to the size limits
+constexpr int kImportUpsideDown = 2;   // row r is image row height - 1 - r
+constexpr int kImportSwapRedBlue = 4;  // 24- and 32-bit rows
 int ImportRow(uint8_t* row, int width, int height, int bitsPerPixel, int r, RasterRecord* image, int flags);
+
+// Test hook: the colour state as a fresh process has it; blocks are freed.
+void ResetColour();

@@ -2,15 +2,10 @@
 // diffusion) at 8 bits, packing at 15 and 16 bits.
 #include <cstring>
 
-#include "../device/device.h"
 #include "../entry/alloc.h"
-#include "colour.h"
+#include "internal.h"
 
 namespace {
-
-constexpr int kDiffuse = 1;      // flags bit 0
-constexpr int kLinearise = 2;    // flags bit 1: source colours are display values
-constexpr int kThirdByte = 4;    // flags bit 2
 
 // A source of depth 8 holds palette indices; any other depth RGB bytes.
 const uint8_t* SourceColour(const RasterRecord* source, const uint8_t* row, int x) {
@@ -62,7 +57,7 @@ void Abandon(RasterRecord* destination, const int32_t* saved) {
 }
 
 uint8_t Match(const uint8_t* rgb, bool linearise) {
-  if (linearise) return static_cast<uint8_t>(NearestColour(GammaTable[rgb[0]], GammaTable[rgb[1]], GammaTable[rgb[2]]));
+  if (linearise) return static_cast<uint8_t>(NearestColour(gColour.gammaTable[rgb[0]], gColour.gammaTable[rgb[1]], gColour.gammaTable[rgb[2]]));
   return static_cast<uint8_t>(NearestColour(rgb[0], rgb[1], rgb[2]));
 }
 
@@ -97,7 +92,7 @@ bool ConvertDiffused(const RasterRecord* source, RasterRecord* destination, bool
   if (!work) return false;
   int32_t* current = work;
   int32_t* next = work + entries;
-  const uint8_t* toLinear = linearise ? GammaTable : nullptr;
+  const uint8_t* toLinear = linearise ? gColour.gammaTable : nullptr;
   for (int y = 0; y < source->height; ++y) {
     const uint8_t* in = SourceRow(source, y);
     uint8_t* out = destination->pixels + y * destination->stride;
@@ -115,7 +110,7 @@ bool ConvertDiffused(const RasterRecord* source, RasterRecord* destination, bool
       }
       uint8_t index = static_cast<uint8_t>(NearestColour(value[0] >> 8, value[1] >> 8, value[2] >> 8));
       out[x] = index;
-      const uint8_t reference[3] = {gPalette.red[index], gPalette.green[index], gPalette.blue[index]};
+      const uint8_t reference[3] = {gColour.palette.red[index], gColour.palette.green[index], gColour.palette.blue[index]};
       for (int ch = 0; ch < 3; ++ch) {
         int ref = toLinear ? toLinear[reference[ch]] : reference[ch];
         int err = (value[ch] - ref * 256) >> 4;
@@ -137,10 +132,10 @@ RasterRecord* Convert8(RasterRecord* source, RasterRecord* destination, int flag
   const int32_t saved[5] = {destination->width, destination->height, destination->stride, destination->depth,
                             destination->flags};
   if (!StartImage(source, destination, 8, 8)) return nullptr;
-  const bool linearise = flags & kLinearise;
-  if (flags & kThirdByte) {
+  const bool linearise = flags & kConvertLinearise;
+  if (flags & kConvertThirdByte) {
     ConvertThirdByte(source, destination);
-  } else if (!(flags & kDiffuse) && source->depth == 8) {
+  } else if (!(flags & kConvertDiffuse) && source->depth == 8) {
     // 256 searches whatever the image size.
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = Match(source->palette + 3 * i, linearise);
@@ -149,7 +144,7 @@ RasterRecord* Convert8(RasterRecord* source, RasterRecord* destination, int flag
       uint8_t* out = destination->pixels + y * destination->stride;
       for (int x = 0; x < source->width; ++x) out[x] = table[in[x]];
     }
-  } else if (!(flags & kDiffuse)) {
+  } else if (!(flags & kConvertDiffuse)) {
     ConvertDirect(source, destination, linearise);
   } else if (!ConvertDiffused(source, destination, linearise)) {
     Abandon(destination, saved);
@@ -184,10 +179,9 @@ RasterRecord* ConvertPacked(RasterRecord* source, RasterRecord* destination) {
 
 }  // namespace
 
-RasterRecord* SLOT ConvertImage(RasterRecord* source, RasterRecord* destination, int flags) {
+RasterRecord* ConvertImageToDepth(int depth, RasterRecord* source, RasterRecord* destination, int flags) {
   if (!source || !destination) return nullptr;
-  const int depth = gDevice.renderDepth;
-  const bool diffused = depth == 8 && (flags & kDiffuse) && !(flags & kThirdByte);
+  const bool diffused = depth == 8 && (flags & kConvertDiffuse) && !(flags & kConvertThirdByte);
   if ((depth == 8 || depth == 15 || depth == 16) && !Convertible(source, depth == 8 ? 8 : 16, diffused)) return nullptr;
   destination->flags |= kRasterConverted;
   switch (depth) {

@@ -3,11 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "colour.h"
-
-// Filled at every reset of colour matching; open resets before any use.
-uint8_t GammaTable[256];
-uint8_t InverseGammaTable[256];
+#include "internal.h"
 
 void SetGamma(float gamma) {
   // Zero and negative patterns are ignored; so is NaN, which would leave the
@@ -15,22 +11,26 @@ void SetGamma(float gamma) {
   if (std::bit_cast<int32_t>(gamma) > 0 && !std::isnan(gamma)) gColour.gamma = gamma;
 }
 
+float Gamma() { return gColour.gamma; }
+const uint8_t* GammaTable() { return gColour.gammaTable; }
+const uint8_t* InverseGammaTable() { return gColour.inverseGammaTable; }
+
 void RebuildGammaTables() {
   const double gamma = gColour.gamma;
   const double inverse = 1.0 / gamma;
   const double step = 1.0 / 255;
-  GammaTable[0] = InverseGammaTable[0] = 0;
+  gColour.gammaTable[0] = gColour.inverseGammaTable[0] = 0;
   for (int i = 1; i < 256; ++i) {
     double x = i * step;
-    GammaTable[i] = static_cast<uint8_t>(std::pow(x, gamma) * 255 + 0.5);
-    InverseGammaTable[i] = static_cast<uint8_t>(std::pow(x, inverse) * 255 + 0.5);
+    gColour.gammaTable[i] = static_cast<uint8_t>(std::pow(x, gamma) * 255 + 0.5);
+    gColour.inverseGammaTable[i] = static_cast<uint8_t>(std::pow(x, inverse) * 255 + 0.5);
   }
 }
 
 void ApplyGamma(const uint8_t* source, uint8_t* destination) {
-  for (int k = 0; k < 3; ++k) destination[k] = GammaTable[source[k]];
+  for (int k = 0; k < 3; ++k) destination[k] = gColour.gammaTable[source[k]];
 }
 
 void ApplyInverseGamma(const uint8_t* source, uint8_t* destination) {
-  for (int k = 0; k < 3; ++k) destination[k] = InverseGammaTable[source[k]];
+  for (int k = 0; k < 3; ++k) destination[k] = gColour.inverseGammaTable[source[k]];
 }

@@ -11,13 +11,10 @@
 
 #include "../entry/alloc.h"
 #include "../entry/entry.h"
-#include "colour.h"
+#include "internal.h"
 
 namespace {
 
-constexpr int kResample = 1;     // flags bit 0
-constexpr int kUpsideDown = 2;   // flags bit 1: row r is image row height - 1 - r
-constexpr int kSwapRedBlue = 4;  // flags bit 2, 24- and 32-bit rows
 constexpr int kMaxResampled = 0xFFFF;  // sizes that keep every 64-bit product in range
 
 void PutTriple(uint8_t* out, const uint8_t* palette, int index) {
@@ -54,7 +51,7 @@ bool ExpandTo24(uint8_t* row, int width, int bitsPerPixel, const uint8_t* palett
       }
       [[fallthrough]];
     case 24:
-      if (flags & kSwapRedBlue) {
+      if (flags & kImportSwapRedBlue) {
         for (int i = 0; i < width; ++i) {
           uint8_t first = row[3 * i];
           row[3 * i] = row[3 * i + 2];
@@ -100,7 +97,8 @@ bool AllocateImage(RasterRecord* image, int64_t stride, int64_t rows, int64_t ex
 }
 
 bool StartResampled(RasterRecord* image, int width, int height) {
-  const DeviceRecord* device = gEntry.hostContext ? HostDevice() : nullptr;
+  const HostContext* context = CurrentHostContext();
+  const DeviceRecord* device = context ? &context->device : nullptr;
   const int64_t w = device ? device->sizeLimitA : 256;
   const int64_t h = device ? device->sizeLimitB : 256;
   if (w < 1 || h < 1 || w > kMaxResampled || h > kMaxResampled || width > kMaxResampled || height > kMaxResampled)
@@ -188,7 +186,7 @@ void VerticalPassExact(RasterRecord* image, int r, int flags) {
     for (int i = 0; i < 3 * s.columns; ++i) s.accumulators[i] += s.sums[i] * overlap;
     if ((o + 1) * h > bottom) return;  // the next source row finishes it
     ++s.outputRow;
-    uint8_t* out = image->pixels + static_cast<ptrdiff_t>((flags & kUpsideDown) ? image->height - 1 - o : o) * image->stride;
+    uint8_t* out = image->pixels + static_cast<ptrdiff_t>((flags & kImportUpsideDown) ? image->height - 1 - o : o) * image->stride;
     for (int i = 0; i < 3 * s.columns; ++i) {
       out[i] = static_cast<uint8_t>((2 * s.accumulators[i] + area) / (2 * area));
       s.accumulators[i] = 0;
@@ -210,7 +208,7 @@ void WriteOutputRow(RasterRecord* image, int flags) {
   ImportState& s = gColour.import;
   const int o = s.outputRow++;
   if (o >= image->height) return;  // a strip with unequal limits yields extra rows
-  uint8_t* out = image->pixels + static_cast<ptrdiff_t>((flags & kUpsideDown) ? image->height - 1 - o : o) * image->stride;
+  uint8_t* out = image->pixels + static_cast<ptrdiff_t>((flags & kImportUpsideDown) ? image->height - 1 - o : o) * image->stride;
   const int64_t c = (s.normaliser + 128) >> 8;
   for (int i = 0; i < 3 * s.columns; ++i) {
     int64_t d = c * ((s.accumulators[i] + 128) >> 8);
@@ -251,14 +249,14 @@ int ImportRow(uint8_t* row, int width, int height, int bitsPerPixel, int r, Rast
   const bool first = image->pixels == nullptr;
   if (image->depth == 0) {
     const bool indexed = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
-    image->depth = (flags & kResample) || !indexed ? 24 : 8;
+    image->depth = (flags & kImportResample) || !indexed ? 24 : 8;
   }
   const bool expanded = image->depth == 24 ? ExpandTo24(row, width, bitsPerPixel, image->palette, flags)
                                            : ExpandTo8(row, width, bitsPerPixel);
   if (!expanded) return 0;
   ImportState& s = gColour.import;
   if (first) {
-    s.resampling = (flags & kResample) && image->depth == 24;
+    s.resampling = (flags & kImportResample) && image->depth == 24;
     bool started;
     if (s.resampling) {
       started = StartResampled(image, width, height);
@@ -272,7 +270,7 @@ int ImportRow(uint8_t* row, int width, int height, int bitsPerPixel, int r, Rast
     if (r >= image->height) return 0;
     int64_t bytes = int64_t{width} * (image->depth / 8);
     if (bytes > image->stride) bytes = image->stride;
-    int y = (flags & kUpsideDown) ? image->height - 1 - r : r;
+    int y = (flags & kImportUpsideDown) ? image->height - 1 - r : r;
     std::memcpy(image->pixels + static_cast<ptrdiff_t>(y) * image->stride, row, static_cast<size_t>(bytes));
     return 1;
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "../entry/alloc.h"
-#include "colour.h"
+#include "internal.h"
 
 // The first word tells the forms apart: a leaf's count is at least 1, an
 // inner node's is 0.
@@ -193,9 +193,9 @@ bool ResetColourMatching() {
   uint8_t candidates[256];
   int count = 0;
   for (int i = 0; i < 256; ++i) {
-    linear[i][0] = GammaTable[gPalette.red[i]];
-    linear[i][1] = GammaTable[gPalette.green[i]];
-    linear[i][2] = GammaTable[gPalette.blue[i]];
+    linear[i][0] = gColour.gammaTable[gColour.palette.red[i]];
+    linear[i][1] = gColour.gammaTable[gColour.palette.green[i]];
+    linear[i][2] = gColour.gammaTable[gColour.palette.blue[i]];
     linear[i][3] = 0;
     if (!MaskBit(i)) continue;
     bool duplicate = false;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "../entry/entry.h"
-#include "colour.h"
+#include "internal.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr InitialRamp kInitialRamps[10] = {
 // The dark end of every ramp blends into the host's base colour; 0xFFFF and
 // above count as 256.
 void RampBaseBytes(int* base) {
-  const HostContext* context = gEntry.hostContext;
+  const HostContext* context = CurrentHostContext();
   for (int ch = 0; ch < 3; ++ch) {
     int32_t component = context ? context->rampBaseColour[ch] : 0;
     int byte = component >= 0xFFFF ? 256 : component <= 0 ? 0 : (component + 128) >> 8;
@@ -82,6 +82,7 @@ bool RebuildTables8() {
     MakeRampShades(ramp, triples);
     StoreRamp(ramp, triples);
   }
+  ExtendGreyRamp(gColour.rampMap);
 
   int base[3];
   RampBaseBytes(base);
@@ -220,19 +221,29 @@ void MakeRampShades(int ramp, uint8_t* dest) {
 // Odd ramps run light to dark; the grey ramp (144) is even.
 int RampSlotOf(int ramp, int shade) { return ramp * 32 + ((ramp & 1) ? 31 - shade : shade); }
 
+void ExtendGreyRamp(uint8_t* map) {
+  for (int i = kRampSlots; i < kGreyRamp + 128; ++i) map[i] = map[kGreyRamp + 31];
+  for (int i = kGreyRamp + 128; i < kRampMapBytes; ++i) map[i] = map[kGreyRamp];
+}
+
 void LoadInitialPalette() {
   uint8_t colours[kInitialColours * 3];
   BuildInitialPalette(colours);
-  for (int k = 0; k < kInitialColours; ++k) {
-    gPalette.red[10 + k] = colours[3 * k];
-    gPalette.green[10 + k] = colours[3 * k + 1];
-    gPalette.blue[10 + k] = colours[3 * k + 2];
-  }
+  for (int k = 0; k < kInitialColours; ++k)
+    SetPaletteEntry(kFirstDriverEntry + k, colours[3 * k], colours[3 * k + 1], colours[3 * k + 2]);
 }
 
 int RebuildColourTables() {
   if (!gColour.shadeTable) return 1;
-  if (gColour.pixelDepth == 8 && gColour.rampMap) return RebuildTables8();
-  if (gColour.pixelDepth == 15 || gColour.pixelDepth == 16) RebuildTables16();
+  if (gColour.rampMap) return RebuildTables8();
+  RebuildTables16();
+  return 1;
+}
+
+int SetRampMapEntry(int slot, uint8_t index) {
+  if (!gColour.rampMap) return 0;
+  gColour.rampMap[slot] = index;
+  // The grey block's rest follows the grey ramp's two ends.
+  if (slot == kGreyRamp || slot == kGreyRamp + 31) ExtendGreyRamp(gColour.rampMap);
   return 1;
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "colour.h"
+#include "internal.h"
 
 int32_t FixedMultiply(int32_t a, int32_t b) {
   int64_t product = int64_t{a} * b;
@@ -100,3 +100,22 @@ void SetRampKnee(float knee) {
 }
 
 void SetRampSine(int value) { gColour.rampSine = value != 0; }
+
+int RampSine() { return gColour.rampSine; }
+float RampKnee() { return gColour.rampKnee; }
+
+int ApplyRampSine(int value) {
+  const int previous = gColour.rampSine;
+  SetRampSine(value);
+  if (RebuildColourTables()) return 1;
+  gColour.rampSine = previous;
+  return 0;
+}
+
+int ApplyRampKnee(float knee) {
+  const float previous = gColour.rampKnee;
+  SetRampKnee(knee);
+  if (RebuildColourTables()) return 1;
+  gColour.rampKnee = previous;
+  return 0;
+}

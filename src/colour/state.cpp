@@ -1,9 +1,19 @@
-#include "colour.h"
+#include "internal.h"
 
-DriverPalette gPalette;
-// Entries 10..245 are candidates for matching until control 14 changes them.
-ColourState gColour{.rampSine = 0,
-                    .rampKnee = 0.75f,
-                    .gamma = 1.0f,
-                    .matchMask = {0xFFFFFC00u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                  0xFFFFFFFFu, 0xFFFFFFFFu, 0x003FFFFFu}};
+ColourState gColour;
+
+const DriverPalette& Palette() { return gColour.palette; }
+
+void SetPalette(const DriverPalette& palette) { gColour.palette = palette; }
+
+void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  gColour.palette.red[index] = red;
+  gColour.palette.green[index] = green;
+  gColour.palette.blue[index] = blue;
+}
+
+void ResetColour() {
+  ReleaseColourMatching();
+  FreeColourTables();
+  gColour = ColourState{};
+}

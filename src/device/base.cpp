@@ -3,7 +3,8 @@
 
 #include "../colour/colour.h"
 #include "../entry/alloc.h"
-#include "device.h"
+#include "../raster/raster.h"
+#include "internal.h"
 
 namespace {
 
@@ -14,12 +15,21 @@ void FillDivisionTable(int32_t* table) {
   }
 }
 
+// What the primitives look up, as the blocks now stand.
+void PublishTables() {
+  const int32_t* row0 = gDevice.divisionTableBlock ? gDevice.divisionTableBlock + 32 * kDivisionColumns : nullptr;
+  SetDrawTables(DrawTables{row0, ShadeTable(), RampMap()});
+}
+
+// The depth buffer's sizes stay, as they do when the switch turns it off.
 void FreeDepthAndDivision() {
-  DriverFree(gDevice.depthBuffer);
-  gDevice.depthBuffer = nullptr;
+  DrawDepth depth = CurrentDrawTarget().depth;
+  DriverFree(depth.buffer);
+  depth.buffer = nullptr;
+  SetDrawDepth(depth);
   DriverFree(gDevice.divisionTableBlock);
   gDevice.divisionTableBlock = nullptr;
-  gDevice.divisionRow0 = nullptr;
+  PublishTables();
 }
 
 }  // namespace
@@ -27,8 +37,7 @@ void FreeDepthAndDivision() {
 int InstallBaseTable(DeviceRecord* device, int, int, int depth, int) {
   // A failed open is never closed, so a second open frees what the first left.
   FreeDepthAndDivision();
-  gDevice.depthPitch = 0;
-  gDevice.depthRows = 0;
+  SetDrawDepth(DrawDepth{});
   gDevice.renderDepth = depth;
 
   device->beginCamera = BaseBeginCamera;
@@ -55,19 +64,24 @@ int InstallBaseTable(DeviceRecord* device, int, int, int depth, int) {
   if (!table) return 0;
   FillDivisionTable(table);
   gDevice.divisionTableBlock = table;
-  gDevice.divisionRow0 = table + 32 * kDivisionColumns;
 
   for (int offset : kPrimitiveOffsets) {
     device->setA[PrimitiveIndex(offset)] = EmptyPrimitive;
     device->setB[PrimitiveIndex(offset)] = EmptyPrimitive;
   }
-  return AllocateColourTables(depth);
+  const int made = AllocateColourTables(depth);
+  PublishTables();
+  return made;
 }
 
 void SLOT ReleaseBaseTable() {
   ReleaseColourMatching();
   FreeColourTables();
   FreeDepthAndDivision();
+}
+
+RasterRecord* SLOT ConvertImage(RasterRecord* source, RasterRecord* destination, int flags) {
+  return ConvertImageToDepth(gDevice.renderDepth, source, destination, flags);
 }
 
 PackedColour SLOT PackColour(RgbRecord* colour) {

@@ -1,7 +1,7 @@
-// Camera begin: the drawing state every primitive reads until the next begin.
+// Camera begin: the frame every primitive draws into until the next begin.
 #include "../entry/alloc.h"
 #include "../raster/raster.h"
-#include "device.h"
+#include "internal.h"
 
 // Entries 8..15 repeat 0..7: a row pointer at phase 0..7 reads 8 entries unwrapped.
 #define RAMP8_DITHER_ROW(a, b, c, d, e, f, g, h) a, b, c, d, e, f, g, h, a, b, c, d, e, f, g, h
@@ -46,23 +46,30 @@ void RemoveCameraEntry(CameraEntry* entry) {
   while (*link != entry) link = &(*link)->next;
   *link = entry->next;
   // Drawing after the buffer is gone finds no rows rather than freed ones.
-  if (gDevice.currentRowTable == RowsOf(entry)) gDevice.currentRowTable = nullptr;
+  if (CurrentDrawTarget().frame.rows == RowsOf(entry)) {
+    DrawFrame frame = CurrentDrawTarget().frame;
+    frame.rows = nullptr;
+    SetDrawFrame(frame);
+  }
   entry->camera->rowTable = nullptr;
   DriverFree(entry);
 }
 
 int SLOT BaseBeginCamera(CameraRecord* camera, int) {
   if (!camera || !camera->raster) return 0;
-  gDevice.currentPitch = camera->raster->stride;
-  gDevice.currentRowTable = camera->rowTable;
-  gDevice.cameraWidthFixed = static_cast<int>(static_cast<uint32_t>(camera->width) << 16);
-  gDevice.cameraHeightFixed = static_cast<int>(static_cast<uint32_t>(camera->height) << 16);
-  // A parallel-only camera (projection bit 1) never selects perspective handlers.
-  gDevice.handlerMask = (~camera->projection & 2) | 5;
-  gDevice.ditherRowX = ditherTableX + (camera->viewportX & 7);
-  gDevice.ditherRowY = ditherTableY + (camera->viewportY & 7);
-  gDevice.ditherRowX2 = ditherTableX2 + (camera->viewportX & 7);
-  gDevice.ditherRowY2 = ditherTableY2 + (camera->viewportY & 7);
+  const int phaseX = camera->viewportX & 7, phaseY = camera->viewportY & 7;
+  SetDrawFrame(DrawFrame{
+      .rows = camera->rowTable,
+      .pitch = camera->raster->stride,
+      .widthFixed = static_cast<int>(static_cast<uint32_t>(camera->width) << 16),
+      .heightFixed = static_cast<int>(static_cast<uint32_t>(camera->height) << 16),
+      // A parallel-only camera (projection bit 1) never selects perspective handlers.
+      .handlerMask = (~camera->projection & 2) | 5,
+      .ditherRowX = ditherTableX + phaseX,
+      .ditherRowY = ditherTableY + phaseY,
+      .ditherRowX2 = ditherTableX2 + phaseX,
+      .ditherRowY2 = ditherTableY2 + phaseY,
+  });
   return 1;
 }
 
@@ -85,8 +92,5 @@ int SLOT BeginCamera(CameraRecord* camera, int ignored) {
     raster->flags &= ~kRasterRebuildRows;
   }
   BaseBeginCamera(camera, ignored);
-  gSpan.ditherRowX = gDevice.ditherRowX;
-  gSpan.ditherRowX2 = gDevice.ditherRowX2;
-  gSpan.fillPitch = raster->stride;
   return 1;
 }

@@ -5,11 +5,15 @@
 #include "../entry/alloc.h"
 #include "../entry/entry.h"
 #include "../raster/raster.h"
-#include "device.h"
+#include "internal.h"
 
 int SLOT EmptyPrimitive(PolygonRecord*, int) { return 0; }
 
 namespace {
+
+// The buffer and its sizes live in the drawing target, which the primitives
+// read them from.
+const DrawDepth& Depth() { return CurrentDrawTarget().depth; }
 
 // Replaces the old buffer only once the new one exists, so a failure leaves
 // depth-tested slots a buffer of the old size to run on.
@@ -18,10 +22,8 @@ int AllocateDepthBuffer(int width, int height) {
   if (!SizeProduct(4, width, &pitch) || !SizeProduct(pitch, height, &bytes)) return 0;
   auto* buffer = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(bytes)));
   if (!buffer) return 0;
-  DriverFree(gDevice.depthBuffer);
-  gDevice.depthBuffer = buffer;
-  gDevice.depthPitch = static_cast<int>(pitch);
-  gDevice.depthRows = height;
+  DriverFree(Depth().buffer);
+  SetDrawDepth(DrawDepth{buffer, static_cast<int32_t>(pitch), height});
   return 1;
 }
 
@@ -31,18 +33,18 @@ int Larger(int a, int b) { return a > b ? a : b; }
 
 int DepthBufferFits(int width, int height) {
   int64_t pitch, bytes;
-  return SizeProduct(4, Larger(width, gDevice.depthPitch / 4), &pitch) &&
-         SizeProduct(pitch, Larger(height, gDevice.depthRows), &bytes);
+  return SizeProduct(4, Larger(width, Depth().pitch / 4), &pitch) &&
+         SizeProduct(pitch, Larger(height, Depth().rows), &bytes);
 }
 
 int GrowDepthBuffer(int width, int height) {
-  const int heldWidth = gDevice.depthPitch / 4;
+  const int heldWidth = Depth().pitch / 4;
   // The sizes survive turning the buffer off, so a missing buffer holds nothing.
-  if (gDevice.depthBuffer && width <= heldWidth && height <= gDevice.depthRows) return 1;
-  const bool had = gDevice.depthBuffer != nullptr;
-  if (!AllocateDepthBuffer(Larger(width, heldWidth), Larger(height, gDevice.depthRows))) return 0;
+  if (Depth().buffer && width <= heldWidth && height <= Depth().rows) return 1;
+  const bool had = Depth().buffer != nullptr;
+  if (!AllocateDepthBuffer(Larger(width, heldWidth), Larger(height, Depth().rows))) return 0;
   // The switch was turned on before there was a buffer: set B can test now.
-  if (!had && gDevice.depthBufferOn && gEntry.hostContext) InstallSlotSets(HostDevice());
+  if (!had && gDevice.depthBufferOn && CurrentHostContext()) InstallSlotSets(HostDevice());
   return 1;
 }
 
@@ -60,7 +62,7 @@ int InstallPrimitiveSlots(DeviceRecord* device, int depthOn) {
 }
 
 int InstallSlotSets(DeviceRecord* device) {
-  return InstallPrimitiveSlots(device, gDevice.depthBufferOn && gDevice.depthBuffer);
+  return InstallPrimitiveSlots(device, gDevice.depthBufferOn && Depth().buffer);
 }
 
 int DepthControl(int value) {
@@ -82,8 +84,10 @@ int DepthControl(int value) {
     return 1;
   }
   InstallPrimitiveSlots(device, 0);
-  DriverFree(gDevice.depthBuffer);
-  gDevice.depthBuffer = nullptr;
+  DrawDepth off = Depth();
+  DriverFree(off.buffer);
+  off.buffer = nullptr;
+  SetDrawDepth(off);
   gDevice.depthBufferOn = 0;
   return 1;
 }

@@ -1,9 +1,10 @@
 // Base query and control codes, and the base background refresh.
+#include <array>
 #include <cstring>
 
 #include "../colour/colour.h"
 #include "../entry/entry.h"
-#include "device.h"
+#include "internal.h"
 
 namespace {
 
@@ -21,29 +22,22 @@ struct QueryRow {
   uint32_t (*value)();
 };
 
-constexpr QueryRow kQueries[] = {
-    {false, nullptr},                                                    // 0
-    {false, [] { return static_cast<uint32_t>(HostDevice()->pixelDepth); }},
-    {false, [] { return uint32_t{EightBit()}; }},                        // 2
-    {false, [] { return uint32_t{EightBit()}; }},                        // 3
-    {false, nullptr},                                                    // 4
-    {true, [] { return uint32_t{256}; }},                                // 5: palette entries
-    {false, nullptr},
-    {false, nullptr},
-    {false, [] { return uint32_t{0x41F80000}; }},                        // 8: 31.0f, the largest shade
-    {false, [] { return uint32_t{0x7FFFFF00}; }},                        // 9
-    {false, [] { return uint32_t{255}; }},                               // 10
-    {true, [] { return uint32_t{32}; }},                                 // 11: shade levels per ramp
-    {false, nullptr},
-    {false, [] { return uint32_t{0}; }},                                 // 13
-    {false, nullptr},
-    {false, nullptr},
-    {false, nullptr},
-    {true, [] { return static_cast<uint32_t>(gColour.rampSine); }},      // 17
-    {true, [] { return FloatBits(gColour.rampKnee); }},                  // 18
-};
-constexpr int kQueryCodes = sizeof kQueries / sizeof kQueries[0];
-static_assert(kQueryCodes == 19);
+constexpr std::array<QueryRow, 19> kQueries = [] {
+  std::array<QueryRow, 19> rows{};
+  rows[kBaseQueryPixelDepth] = {false, [] { return static_cast<uint32_t>(HostDevice()->pixelDepth); }};
+  rows[kBaseQueryEightBit] = {false, [] { return uint32_t{EightBit()}; }};
+  rows[kBaseQueryEightBitToo] = {false, [] { return uint32_t{EightBit()}; }};
+  rows[kBaseQueryPaletteSize] = {true, [] { return uint32_t{256}; }};
+  rows[kBaseQueryLargestShade] = {false, [] { return uint32_t{0x41F80000}; }};  // 31.0f
+  rows[9] = {false, [] { return uint32_t{0x7FFFFF00}; }};
+  rows[10] = {false, [] { return uint32_t{255}; }};
+  rows[kBaseQueryShadeLevels] = {true, [] { return uint32_t{kShadeRows}; }};
+  rows[13] = {false, [] { return uint32_t{0}; }};
+  rows[kBaseQueryRampSine] = {true, [] { return static_cast<uint32_t>(RampSine()); }};
+  rows[kBaseQueryRampKnee] = {true, [] { return FloatBits(RampKnee()); }};
+  return rows;
+}();
+constexpr int kQueryCodes = static_cast<int>(kQueries.size());
 
 uint8_t* Bytes(void* data) { return static_cast<uint8_t*>(data); }
 
@@ -64,43 +58,26 @@ int ControlSlotForShade(int value, void* data) {
   return RampSlotForShade(colour, value < 0 ? 0 : value > kShadeRows - 1 ? kShadeRows - 1 : value);
 }
 
-int ControlRampMapEntry(int value, void* data) {
-  if (!gColour.rampMap) return 0;
-  gColour.rampMap[value] = Bytes(data)[0];
-  return 1;
-}
+int ControlRampMapEntry(int value, void* data) { return SetRampMapEntry(value, Bytes(data)[0]); }
 
-// A rebuild that fails leaves the tables as they were, so the option goes
-// back to the value they were built with.
-int ControlRampSine(int value, void*) {
-  const int previous = gColour.rampSine;
-  SetRampSine(value);
-  if (RebuildColourTables()) return 1;
-  gColour.rampSine = previous;
-  return 0;
-}
+int ControlRampSine(int value, void*) { return ApplyRampSine(value); }
 
 int ControlRampKnee(int, void* data) {
-  const float previous = gColour.rampKnee;
   float knee;
   std::memcpy(&knee, data, sizeof knee);
-  SetRampKnee(knee);  // kept inside (0, 1)
-  if (RebuildColourTables()) return 1;
-  gColour.rampKnee = previous;
-  return 0;
+  return ApplyRampKnee(knee);
 }
 
 int ControlSetPaletteEntry(int value, void* data) {
-  gPalette.red[value] = Bytes(data)[0];
-  gPalette.green[value] = Bytes(data)[1];
-  gPalette.blue[value] = Bytes(data)[2];
+  SetPaletteEntry(value, Bytes(data)[0], Bytes(data)[1], Bytes(data)[2]);
   return 1;
 }
 
 int ControlGetPaletteEntry(int value, void* data) {
-  Bytes(data)[0] = gPalette.red[value];
-  Bytes(data)[1] = gPalette.green[value];
-  Bytes(data)[2] = gPalette.blue[value];
+  const DriverPalette& palette = Palette();
+  Bytes(data)[0] = palette.red[value];
+  Bytes(data)[1] = palette.green[value];
+  Bytes(data)[2] = palette.blue[value];
   return 1;
 }
 
@@ -118,32 +95,28 @@ int ControlSetMatch(int value, void* data) {
 }
 
 // Control codes 0..14. minData 0 means the code reads no data; valueEnd 0
-// means value is not an index.
+// means value is not an index. Code 7, the depth switch, is the Windows
+// control's.
 struct ControlRow {
   int minData;
   int valueEnd;
   int (*apply)(int value, void* data);
 };
 
-constexpr ControlRow kControls[] = {
-    {0, 0, nullptr},                       // 0
-    {12, 0, ControlSlotForShade},          // 1: answers the RampSlot
-    {4, kRampSlots, ControlRampMapEntry},  // 2
-    {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},                       // 7: the depth switch, routed by the Windows control
-    {0, 0, ControlRampSine},               // 8
-    {4, 0, ControlRampKnee},               // 9
-    {4, 256, ControlSetPaletteEntry},      // 10
-    {4, 256, ControlGetPaletteEntry},      // 11
-    {0, 0, ControlRebuild},                // 12
-    {4, 256, ControlGetMatch},             // 13
-    {4, 256, ControlSetMatch},             // 14
-};
-constexpr int kControlCodes = sizeof kControls / sizeof kControls[0];
-static_assert(kControlCodes == 15);
+constexpr std::array<ControlRow, 15> kControls = [] {
+  std::array<ControlRow, 15> rows{};
+  rows[kBaseControlSlotForShade] = {12, 0, ControlSlotForShade};
+  rows[kBaseControlRampMapEntry] = {4, kRampSlots, ControlRampMapEntry};
+  rows[kBaseControlRampSine] = {0, 0, ControlRampSine};
+  rows[kBaseControlRampKnee] = {4, 0, ControlRampKnee};
+  rows[kBaseControlSetPaletteEntry] = {4, 256, ControlSetPaletteEntry};
+  rows[kBaseControlGetPaletteEntry] = {4, 256, ControlGetPaletteEntry};
+  rows[kBaseControlRebuild] = {0, 0, ControlRebuild};
+  rows[kBaseControlGetMatch] = {4, 256, ControlGetMatch};
+  rows[kBaseControlSetMatch] = {4, 256, ControlSetMatch};
+  return rows;
+}();
+constexpr int kControlCodes = static_cast<int>(kControls.size());
 
 }  // namespace
 

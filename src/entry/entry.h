@@ -1,4 +1,7 @@
-// The exported entry, the device catalogue and the bootstrap routines.
+// The host context the exported entry was last given, which every
+// subsystem may read, and the entry's own declaration. The entry, the device
+// catalogue and the bootstrap routines are the Windows front end's
+// (windows/catalogue.cpp); the host reaches them only through the export.
 #pragma once
 
 #include "records.h"
@@ -9,15 +12,13 @@
 #define RAMP8_EXPORT __attribute__((visibility("default")))
 #endif
 
-struct EntryState {
-  HostContext* hostContext;  // stored by every call of the entry; kept for the process
-};
-extern EntryState gEntry;
-
-inline DeviceRecord* HostDevice() { return &gEntry.hostContext->device; }
-
 extern "C" RAMP8_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list,
                                                             HostContext* context);
 
-int SLOT BootstrapGdi(DeviceRecord* device);
-int SLOT BootstrapWinG(DeviceRecord* device);
+// Stored by every call of the entry and kept for the process; NULL before.
+void SetHostContext(HostContext* context);
+HostContext* CurrentHostContext();
+inline DeviceRecord* HostDevice() { return &CurrentHostContext()->device; }
+
+// Test hook: no host context, as in a fresh process.
+void ResetEntry();

@@ -5,7 +5,6 @@
 #include "../colour/colour.h"
 #include "../device/device.h"
 #include "../entry/alloc.h"
-#include "../windows/front.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ bool LayoutFits(int width, int height, BufferLayout* layout) {
   if (width < 1 || height < 1) return false;
   const int64_t rowWidth = (int64_t{width} + 3) & ~int64_t{3};
   int64_t rowBits, image, block;
-  if (!SizeProduct(rowWidth, gWindows.renderDepth, &rowBits) || !SizeProduct(rowBits / 8, height, &image) ||
+  if (!SizeProduct(rowWidth, RenderDepth(), &rowBits) || !SizeProduct(rowBits / 8, height, &image) ||
       !SizeSum(image, kHeaderWithColoursBytes, &block) || !DepthBufferFits(width, height))
     return false;
   layout->rowWidth = static_cast<int>(rowWidth);
@@ -30,7 +29,7 @@ bool LayoutFits(int width, int height, BufferLayout* layout) {
 // The raster's record, when it is one the driver made and holds.
 OutputBuffer* DriverOutputBuffer(const CameraRecord* camera) {
   if (!camera || !camera->raster || !camera->raster->devicePrivate) return nullptr;
-  for (const CameraEntry* entry = gDevice.cameras; entry; entry = entry->next)
+  for (const CameraEntry* entry = CameraEntries(); entry; entry = entry->next)
     if (entry->outputBuffer == camera->raster->devicePrivate) return static_cast<OutputBuffer*>(entry->outputBuffer);
   return nullptr;
 }
@@ -74,7 +73,7 @@ void FinishCameraBuffer(CameraRecord* camera, OutputBuffer* buffer, uint8_t* top
   raster->width = layout.rowWidth;
   raster->stride = stride;
   raster->height = height;
-  raster->depth = gWindows.renderDepth;
+  raster->depth = RenderDepth();
   raster->devicePrivate = buffer;
   // beginCamera rebuilds rows only for host-owned buffers, so the table is
   // complete from here on.
@@ -134,28 +133,28 @@ void ReleaseBitmapAndDC(OutputBuffer* buffer) {
 const OutputBuffer* PrepareShow(const CameraRecord* camera, HDC window) {
   const OutputBuffer* buffer = DriverOutputBuffer(camera);
   if (!buffer) return nullptr;
-  if (gWindows.paletteDevice &&
-      SelectPalette(window, static_cast<HPALETTE>(gWindows.hPalette), gWindows.paletteBackground))
+  if (gOutput.paletteDevice && SelectPalette(window, gOutput.palette, gOutput.paletteBackground))
     RealizePalette(window);
   return buffer;
 }
 
 void DriverColoursToQuads(RGBQUAD* quads) {
-  for (int i = 10; i <= 245; ++i)
-    quads[i] = RGBQUAD{gPalette.blue[i], gPalette.green[i], gPalette.red[i], 0};
+  const DriverPalette& colours = Palette();
+  for (int i = kFirstDriverEntry; i <= kLastDriverEntry; ++i)
+    quads[i] = RGBQUAD{colours.blue[i], colours.green[i], colours.red[i], 0};
 }
 
 void RefreshColourTable(CameraRecord* camera, ColourTableSetter set) {
   if (DriverOutputBuffer(camera)) {
     RGBQUAD quads[256];
     DriverColoursToQuads(quads);
-    set(static_cast<HDC>(camera->bufferDC), 10, 236, quads + 10);
+    set(static_cast<HDC>(camera->bufferDC), kFirstDriverEntry, kDriverEntries, quads + kFirstDriverEntry);
   }
   BaseRefreshBackground(camera);
 }
 
 void FillEightBitColourTable(BITMAPINFO* header) {
-  if (gWindows.paletteDevice) {
+  if (gOutput.paletteDevice) {
     auto* indices = reinterpret_cast<WORD*>(header->bmiColors);
     for (int i = 0; i < 256; ++i) indices[i] = static_cast<WORD>(i);
     return;
@@ -172,12 +171,12 @@ void WriteBufferHeader(BITMAPINFO* info, const BufferLayout& layout, int height,
   h.biWidth = layout.rowWidth;
   h.biHeight = height;  // bottom-up
   h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(gWindows.renderDepth);
+  h.biBitCount = static_cast<WORD>(RenderDepth());
   h.biCompression = compression;
   h.biSizeImage = imageBytes;
   h.biXPelsPerMeter = 1;
   h.biYPelsPerMeter = 1;
-  if (gWindows.eightBitRender) {
+  if (RenderDepth() == 8) {
     h.biClrUsed = 256;
     h.biClrImportant = 256;
     FillEightBitColourTable(info);

@@ -3,7 +3,7 @@
 // palette work on the window DC.
 #pragma once
 
-#include "output.h"
+#include "internal.h"
 
 struct BufferLayout {
   int rowWidth;  // width rounded up to 4 pixels
@@ -49,9 +49,9 @@ ShowTarget ShowTargetOf(const CameraRecord* camera, const OutputBuffer* buffer, 
 // NULL for a camera whose buffer the driver did not make.
 const OutputBuffer* PrepareShow(const CameraRecord* camera, HDC window);
 
-// Entries 10..245 of the colour table from the driver palette.
+// The driver's entries of a colour table from the driver palette.
 void DriverColoursToQuads(RGBQUAD* quads);
-// Entries 10..245 of the colour table of the camera's DC through the
+// The driver's entries of the colour table of the camera's DC through the
 // method's setter, then the base background recomputation.
 typedef UINT(WINAPI* ColourTableSetter)(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 void RefreshColourTable(CameraRecord* camera, ColourTableSetter set);

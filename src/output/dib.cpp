@@ -2,7 +2,6 @@
 // after it in one block, copied with SetDIBitsToDevice or StretchDIBits.
 #include "../device/device.h"
 #include "../entry/alloc.h"
-#include "../windows/front.h"
 #include "buffer.h"
 
 int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
@@ -11,7 +10,7 @@ int SLOT DibCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   const BufferStart start = StartCameraBuffer(camera, width, height, &b, &layout);
   if (start != kStartMade) return start == kStartHostOwned;
   const int imageBytes = layout.rowBytes * height;
-  const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : kHeaderBytes;
+  const int infoBytes = RenderDepth() == 8 ? kHeaderWithColoursBytes : kHeaderBytes;
   auto* block = static_cast<uint8_t*>(DriverAllocZero(static_cast<size_t>(imageBytes) + infoBytes));
   if (!block) return AbandonCameraBuffer(camera, b);
   auto* info = reinterpret_cast<BITMAPINFO*>(block);
@@ -31,7 +30,7 @@ int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   const RasterRecord* raster = camera->raster;
   // The lowest address of the bottom-up bitmap.
   const uint8_t* start = raster->pixels + raster->stride * (raster->height - 1);
-  const UINT usage = gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+  const UINT usage = gOutput.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS;
   // Source rows of a bottom-up DIB count from its last row.
   const int sourceY = Saturated(int64_t{raster->height} - rect->y - rect->height);
   const ShowTarget t = ShowTargetOf(camera, b, rect);
@@ -44,6 +43,6 @@ int SLOT DibShowCamera(CameraRecord* camera, RectRecord* rect, HostHdc window) {
 
 void SLOT DibRefreshBackground(CameraRecord* camera) {
   const OutputBuffer* b = DriverOutputBuffer(camera);
-  if (b && gWindows.eightBitRender && !gWindows.paletteDevice) DriverColoursToQuads(b->bitmapInfo->bmiColors);
+  if (b && RenderDepth() == 8 && !gOutput.paletteDevice) DriverColoursToQuads(b->bitmapInfo->bmiColors);
   BaseRefreshBackground(camera);
 }

@@ -1,6 +1,4 @@
-#include "output.h"
-
-#include "../windows/front.h"
+#include "internal.h"
 
 namespace {
 

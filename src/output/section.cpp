@@ -2,7 +2,6 @@
 // window with BitBlt or StretchBlt.
 #include "../device/device.h"
 #include "../entry/alloc.h"
-#include "../windows/front.h"
 #include "buffer.h"
 
 namespace {
@@ -20,12 +19,12 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
   if (!dc) return AbandonCameraBuffer(camera, b);
   // Palette-relative colours are resolved through the DC's palette when the
   // section is made: without the driver's palette they would be the wrong ones.
-  if (gWindows.paletteDevice) {
-    if (!SelectPalette(dc, static_cast<HPALETTE>(gWindows.hPalette), TRUE)) return AbandonCameraBuffer(camera, b, dc);
+  if (gOutput.paletteDevice) {
+    if (!SelectPalette(dc, gOutput.palette, TRUE)) return AbandonCameraBuffer(camera, b, dc);
     RealizePalette(dc);
   }
-  const int depth = gWindows.renderDepth;
-  const int infoBytes = gWindows.eightBitRender ? kHeaderWithColoursBytes : depth == 16 ? kMasksBytes : kHeaderBytes;
+  const int depth = RenderDepth();
+  const int infoBytes = depth == 8 ? kHeaderWithColoursBytes : depth == 16 ? kMasksBytes : kHeaderBytes;
   auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(infoBytes));
   if (!info) return AbandonCameraBuffer(camera, b, dc);
   WriteBufferHeader(info, layout, height, depth == 8 ? BI_RGB : BI_BITFIELDS, 0);
@@ -36,7 +35,7 @@ int SLOT SectionCreateCameraBuffer(CameraRecord* camera, int width, int height) 
     masks[2] = 0x001F;
   }
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, info, gWindows.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS, &bits,
+  HBITMAP bitmap = CreateDIBSection(dc, info, gOutput.paletteDevice ? DIB_PAL_COLORS : DIB_RGB_COLORS, &bits,
                                     nullptr, 0);
   if (!bitmap) return AbandonCameraBuffer(camera, b, dc, info);
   if (!HoldBitmap(b, dc, static_cast<uint8_t*>(bits), info, bitmap)) return AbandonCameraBuffer(camera, b, dc, info, bitmap);

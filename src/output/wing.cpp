@@ -1,11 +1,8 @@
 // Output method 3: a WinG bitmap in a WinG DC, always 8 bits deep, in the
 // orientation WinG recommends unless the host chose one.
-#include "../colour/colour.h"
-#include "../device/device.h"
 #include "../entry/alloc.h"
-#include "../windows/front.h"
-#include "../windows/wing.h"
 #include "buffer.h"
+#include "wing_binding.h"
 
 int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   OutputBuffer* b = nullptr;
@@ -19,7 +16,7 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   if (!gWinG.recommendDIBFormat(info)) return AbandonCameraBuffer(camera, b, dc, info);
   BITMAPINFOHEADER& h = info->bmiHeader;
   h.biBitCount = 8;
-  if (gWindows.winGOrientation) h.biHeight = gWindows.winGOrientation;
+  if (gOutput.winGOrientation) h.biHeight = gOutput.winGOrientation;
   const bool topDown = h.biHeight < 0;
   h.biWidth = layout.rowWidth;
   // The recommendation carries only a direction (+1 or -1).
@@ -30,7 +27,7 @@ int SLOT WinGCreateCameraBuffer(CameraRecord* camera, int width, int height) {
   RGBQUAD* quads = info->bmiColors;
   PALETTEENTRY entries[256] = {};
   // The system entries come from the palette; a table without them would show them black.
-  if (gWindows.hPalette && !GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, entries))
+  if (gOutput.palette && !GetPaletteEntries(gOutput.palette, 0, 256, entries))
     return AbandonCameraBuffer(camera, b, dc, info);
   for (int i = 0; i < 256; ++i) quads[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
   DriverColoursToQuads(quads);

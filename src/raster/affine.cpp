@@ -1,12 +1,10 @@
 // Setup of the affine textured handlers: the setup skeleton with packed u
 // and v, z for the depth-tested handlers and the 8.8 shade for the smooth
 // ones, then the row routine of the handler's family.
-#include "affine.h"
-
 #include <array>
 
-#include "../colour/colour.h"
 #include "affine_spans.h"
+#include "handlers.h"
 #include "setup.h"
 
 namespace {
@@ -62,9 +60,9 @@ struct TexturedFamily {
     SpanState& s = gSpan;
     const MaterialRecord* material = polygon->material;
     s.texels = material->texture->texels;
-    if constexpr (K.lighting == Lighting::kFlat) s.shadeRow = gColour.shadeTable + 256 * (polygon->shade >> 16);
+    if constexpr (K.lighting == Lighting::kFlat) s.shadeRow = gTarget.tables.shadeTable + 256 * (polygon->shade >> 16);
     if constexpr (kSmooth) {
-      s.shadeRow = gColour.shadeTable;
+      s.shadeRow = gTarget.tables.shadeTable;
       s.shade = start[kShade];
       s.shadeStep = rowSteps[kShade];
       s.shadeDx = pixelSteps[kShade];
@@ -78,7 +76,7 @@ struct TexturedFamily {
       s.zStep = rowSteps[kZ];
       s.zDx = pixelSteps[kZ];
     }
-    if constexpr (kNoise) s.noiseSeed = gDevice.ditherRowY[topY & 7];
+    if constexpr (kNoise) s.noiseSeed = gTarget.frame.ditherRowY[topY & 7];
     if constexpr (K.screenDoor) s.opacityThreshold = material->opacity;
   }
 
@@ -97,29 +95,10 @@ inline void DrawTextured(PolygonRecord* polygon, VertexRecord* a, VertexRecord* 
   DrawAffineTriangle(family, a, b, c);
 }
 
-constexpr Lighting kUnlit = Lighting::kUnlit;
-constexpr Lighting kFlat = Lighting::kFlat;
-constexpr Lighting kSmooth = Lighting::kSmooth;
-
 }  // namespace
 
 // Handler = DrawTextured<{lighting, jitter, screen door, depth}>.
-#define RAMP8_DEFINE_AFFINE(name, lighting, jitter, screenDoor, depth) \
+#define RAMP8_DEFINE_AFFINE(name, jitter, lighting, screenDoor, depth) \
   RAMP8_TRIANGLE_HANDLER(name) { DrawTextured<AffineKind{lighting, jitter, screenDoor, depth}>(polygon, a, b, c); }
-
-RAMP8_DEFINE_AFFINE(AffineUnlit, kUnlit, false, false, false)
-RAMP8_DEFINE_AFFINE(AffineFlat, kFlat, false, false, false)
-RAMP8_DEFINE_AFFINE(AffineUnlitDepth, kUnlit, false, false, true)
-RAMP8_DEFINE_AFFINE(AffineFlatDepth, kFlat, false, false, true)
-RAMP8_DEFINE_AFFINE(AffineJitterUnlit, kUnlit, true, false, false)
-RAMP8_DEFINE_AFFINE(AffineJitterFlat, kFlat, true, false, false)
-RAMP8_DEFINE_AFFINE(AffineJitterUnlitDepth, kUnlit, true, false, true)
-RAMP8_DEFINE_AFFINE(AffineJitterFlatDepth, kFlat, true, false, true)
-RAMP8_DEFINE_AFFINE(AffineUnlitScreenDoor, kUnlit, false, true, false)
-RAMP8_DEFINE_AFFINE(AffineFlatScreenDoor, kFlat, false, true, false)
-RAMP8_DEFINE_AFFINE(AffineUnlitScreenDoorDepth, kUnlit, false, true, true)
-RAMP8_DEFINE_AFFINE(AffineFlatScreenDoorDepth, kFlat, false, true, true)
-RAMP8_DEFINE_AFFINE(AffineSmooth, kSmooth, false, false, false)
-RAMP8_DEFINE_AFFINE(AffineSmoothDepth, kSmooth, false, false, true)
-RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoor, kSmooth, false, true, false)
-RAMP8_DEFINE_AFFINE(AffineSmoothScreenDoorDepth, kSmooth, false, true, true)
+RAMP8_AFFINE_HANDLERS(RAMP8_DEFINE_AFFINE)
+#undef RAMP8_DEFINE_AFFINE

@@ -18,9 +18,10 @@
 #include <cstdint>
 
 #include "checked.h"
-#include "raster.h"
+#include "state.h"
 
 enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
+constexpr Lighting kUnlit = Lighting::kUnlit, kFlat = Lighting::kFlat, kSmooth = Lighting::kSmooth;
 
 // What every row routine carries from row to row, in locals while it runs.
 struct RowWalk {
@@ -130,7 +131,7 @@ void NoiseSpan(SpanState* state) {
   SpanState& s = *state;
   const uint8_t* const texels = s.texels;
   const uint8_t* const shadeRow = s.shadeRow;
-  const uint32_t* const ditherRowX = s.ditherRowX;
+  const uint32_t* const ditherRowX = gTarget.frame.ditherRowX;
   const uint32_t threshold = static_cast<uint32_t>(s.opacityThreshold);
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
   const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../device/device.h"
+#include "state.h"
+
+namespace {
 
 CheckedState gChecked;
+
+}  // namespace
 
 namespace {
 
@@ -31,6 +35,8 @@ bool RowOf(const uint8_t* p, const uint8_t* base, intptr_t pitch, int rows, int*
 }  // namespace
 
 void CheckedReset(int skip) { gChecked = CheckedState{.violations = 0, .skip = skip}; }
+
+const CheckedState& CheckedRecord() { return gChecked; }
 
 bool CheckedReport(const char* routine, CheckedBuffer buffer, int row, int first, int end) {
   if (gChecked.violations++ == 0) {
@@ -60,36 +66,39 @@ bool CheckedRasterRect(const char* routine, CheckedBuffer buffer, int x, int y, 
 }
 
 bool CheckedFrameRect(const char* routine, int x, int y, int w, int h) {
-  return CheckedRasterRect(routine, CheckedBuffer::kFrame, x, y, w, h, gDevice.cameraWidthFixed >> 16,
-                           gDevice.cameraHeightFixed >> 16);
+  return CheckedRasterRect(routine, CheckedBuffer::kFrame, x, y, w, h, gTarget.frame.widthFixed >> 16,
+                           gTarget.frame.heightFixed >> 16);
 }
 
 bool CheckedDepthRect(const char* routine, int x, int y, int w, int h) {
-  const int columns = gDevice.depthBuffer ? gDevice.depthPitch / 4 : 0;
-  return CheckedRasterRect(routine, CheckedBuffer::kDepth, x, y, w, h, columns, gDevice.depthRows);
+  const DrawDepth& depth = gTarget.depth;
+  const int columns = depth.buffer ? depth.pitch / 4 : 0;
+  return CheckedRasterRect(routine, CheckedBuffer::kDepth, x, y, w, h, columns, depth.rows);
 }
 
 bool CheckedRowTable(const char* routine, int y, int x) {
-  if (gDevice.currentRowTable && y >= 0 && y < (gDevice.cameraHeightFixed >> 16)) return true;
+  if (gTarget.frame.rows && y >= 0 && y < (gTarget.frame.heightFixed >> 16)) return true;
   return CheckedReport(routine, CheckedBuffer::kRowTable, y, x, x);
 }
 
 bool CheckedFrameSpan(const char* routine, const uint8_t* row, int first, int end) {
   if (first >= end) return true;
-  const int height = gDevice.cameraHeightFixed >> 16;
-  uint8_t* const* rows = gDevice.currentRowTable;
+  const DrawFrame& frame = gTarget.frame;
+  const int height = frame.heightFixed >> 16;
+  uint8_t* const* rows = frame.rows;
   if (!rows || height <= 0) return CheckedReport(routine, CheckedBuffer::kRowTable, 0, first, end);
   int y = 0;
-  const bool isRow = RowOf(row, rows[0], gDevice.currentPitch, height, &y) && rows[y] == row;
-  if (isRow && first >= 0 && end <= (gDevice.cameraWidthFixed >> 16)) return true;
+  const bool isRow = RowOf(row, rows[0], frame.pitch, height, &y) && rows[y] == row;
+  if (isRow && first >= 0 && end <= (frame.widthFixed >> 16)) return true;
   return CheckedReport(routine, CheckedBuffer::kFrame, y, first, end);
 }
 
 bool CheckedDepthSpan(const char* routine, const uint8_t* depthRow, int first, int end) {
   if (first >= end) return true;
   int y = 0;
-  const bool isRow = gDevice.depthBuffer && RowOf(depthRow, gDevice.depthBuffer, gDevice.depthPitch, gDevice.depthRows, &y);
-  if (isRow && first >= 0 && end <= gDevice.depthPitch / 4) return true;
+  const DrawDepth& depth = gTarget.depth;
+  const bool isRow = depth.buffer && RowOf(depthRow, depth.buffer, depth.pitch, depth.rows, &y);
+  if (isRow && first >= 0 && end <= depth.pitch / 4) return true;
   return CheckedReport(routine, CheckedBuffer::kDepth, y, first, end);
 }
 

@@ -29,25 +29,25 @@ struct CheckedState {
   int row;
   int first, end;  // columns [first, end) the routine was about to touch
 };
-extern CheckedState gChecked;
 
 // Clears the record and sets what a violation does (test hook).
 void CheckedReset(int skip);
+const CheckedState& CheckedRecord();
 
 // Records one violation; aborts unless skipping, then answers false.
 bool CheckedReport(const char* routine, CheckedBuffer buffer, int row, int first, int end);
 
-// Rows [y, y + h) and columns [x, x + w) lie inside the current camera, the
+// Rows [y, y + h) and columns [x, x + w) lie inside the target's frame, its
 // depth buffer, or a raster of the given size. Empty rectangles pass.
 bool CheckedFrameRect(const char* routine, int x, int y, int w, int h);
 bool CheckedDepthRect(const char* routine, int x, int y, int w, int h);
 bool CheckedRasterRect(const char* routine, CheckedBuffer buffer, int x, int y, int w, int h, int width,
                        int height);
 
-// Row y of currentRowTable exists (before reading it).
+// Row y of the target's frame exists (before reading it).
 bool CheckedRowTable(const char* routine, int y, int x);
 
-// A span's row pointer is a row of the current camera (or of the depth
+// A span's row pointer is a row of the target's frame (or of its depth
 // buffer) as stepped by its pitch, and columns [first, end) lie inside it.
 // Empty spans pass: they touch nothing.
 bool CheckedFrameSpan(const char* routine, const uint8_t* row, int first, int end);

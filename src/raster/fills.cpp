@@ -17,7 +17,6 @@
 #include <array>
 #include <cstdint>
 
-#include "../device/device.h"
 #include "checked.h"
 #include "setup.h"
 #include "untextured.h"
@@ -25,29 +24,11 @@
 
 namespace {
 
-// The grey ramp fills only 32 entries of its 256-byte RampMap block, which
-// is the last of the map. A ramp position that carries past entry 31 (or
-// wraps below 0) would read past the map, so grey smooth fills look up this
-// private block instead: entries 0..31 are the grey ramp, positions above it
-// give its lightest entry and wrapped ones below it its darkest.
-struct GreyRampState {
-  alignas(256) uint8_t block[256];
-};
-GreyRampState gGreyRamp;
+// Every block the smooth fills read is whole: the colour tables continue the
+// grey ramp, the last and only partly used block, through its 256 entries.
+const uint8_t* SmoothRampBlock(int32_t colour) { return gTarget.tables.rampMap + (colour & 0xFF00); }
 
-constexpr int kGreyBlock = kGreyRamp & 0xFF00;
-
-const uint8_t* SmoothRampBlock(int32_t colour) {
-  const int block = colour & 0xFF00;
-  const uint8_t* map = gColour.rampMap;
-  if (block != kGreyBlock) return map + block;
-  for (int i = 0; i < 32; ++i) gGreyRamp.block[i] = map[kGreyRamp + i];
-  for (int i = 32; i < 128; ++i) gGreyRamp.block[i] = map[kGreyRamp + 31];
-  for (int i = 128; i < 256; ++i) gGreyRamp.block[i] = map[kGreyRamp];
-  return gGreyRamp.block;
-}
-
-// Runs longer than 8 pixels go through the device's row fill (bytes up to a
+// Runs longer than 8 pixels go through the row fill (bytes up to a
 // word boundary, then aligned stores); shorter ones are written bytewise.
 inline void FillRun(uint8_t* p, int n, uint8_t colour) {
   if (n > 8) {
@@ -69,7 +50,7 @@ void FillSpan(SpanState* s) {
   uint8_t* depthRow = s->depthRowPtr;
   const int32_t depthPitch = s->depthPitch;
   uint32_t seed = s->noiseSeed;
-  const uint32_t* dither = s->ditherRowX;
+  const uint32_t* dither = gTarget.frame.ditherRowX;
   const uint32_t threshold = static_cast<uint32_t>(s->opacityThreshold);
   const uint8_t colour = static_cast<uint8_t>(s->solidColour);
   const uint8_t* block = s->shadeRow;
@@ -173,7 +154,7 @@ struct Fill {
       s.shadeStep = rowSteps[kShadeIndex];
       s.shadeDx = pixelSteps[kShadeIndex];
     }
-    if constexpr (kSmooth || kScreenDoor) s.noiseSeed = gDevice.ditherRowY[topY & 7];
+    if constexpr (kSmooth || kScreenDoor) s.noiseSeed = gTarget.frame.ditherRowY[topY & 7];
     if constexpr (kScreenDoor) s.opacityThreshold = opacity;
     if constexpr (kDepth) {
       StartDepthRows(topY);
@@ -192,9 +173,9 @@ struct Fill {
 };
 
 template <bool kSmooth, bool kScreenDoor, bool kDepth>
-int FillPolygon(PolygonRecord* polygon, int flag) {
+int FillPolygon(PolygonRecord* polygon, int reverse) {
   Fill<kSmooth, kScreenDoor, kDepth> fill(polygon);
-  WalkFan(polygon, flag, [&](const VertexRecord* a, const VertexRecord* b, const VertexRecord* c) {
+  WalkFan(polygon, reverse, [&](const VertexRecord* a, const VertexRecord* b, const VertexRecord* c) {
     DrawAffineTriangle(fill, a, b, c);
   });
   return 0;
@@ -202,15 +183,15 @@ int FillPolygon(PolygonRecord* polygon, int flag) {
 
 }  // namespace
 
-int SLOT FillFlat(PolygonRecord* polygon, int flag) { return FillPolygon<false, false, false>(polygon, flag); }
-int SLOT FillFlatDepth(PolygonRecord* polygon, int flag) { return FillPolygon<false, false, true>(polygon, flag); }
-int SLOT FillSmooth(PolygonRecord* polygon, int flag) { return FillPolygon<true, false, false>(polygon, flag); }
-int SLOT FillSmoothDepth(PolygonRecord* polygon, int flag) { return FillPolygon<true, false, true>(polygon, flag); }
-int SLOT FillFlatScreenDoor(PolygonRecord* polygon, int flag) { return FillPolygon<false, true, false>(polygon, flag); }
-int SLOT FillFlatScreenDoorDepth(PolygonRecord* polygon, int flag) {
-  return FillPolygon<false, true, true>(polygon, flag);
+int SLOT FillFlat(PolygonRecord* polygon, int reverse) { return FillPolygon<false, false, false>(polygon, reverse); }
+int SLOT FillFlatDepth(PolygonRecord* polygon, int reverse) { return FillPolygon<false, false, true>(polygon, reverse); }
+int SLOT FillSmooth(PolygonRecord* polygon, int reverse) { return FillPolygon<true, false, false>(polygon, reverse); }
+int SLOT FillSmoothDepth(PolygonRecord* polygon, int reverse) { return FillPolygon<true, false, true>(polygon, reverse); }
+int SLOT FillFlatScreenDoor(PolygonRecord* polygon, int reverse) { return FillPolygon<false, true, false>(polygon, reverse); }
+int SLOT FillFlatScreenDoorDepth(PolygonRecord* polygon, int reverse) {
+  return FillPolygon<false, true, true>(polygon, reverse);
 }
-int SLOT FillSmoothScreenDoor(PolygonRecord* polygon, int flag) { return FillPolygon<true, true, false>(polygon, flag); }
-int SLOT FillSmoothScreenDoorDepth(PolygonRecord* polygon, int flag) {
-  return FillPolygon<true, true, true>(polygon, flag);
+int SLOT FillSmoothScreenDoor(PolygonRecord* polygon, int reverse) { return FillPolygon<true, true, false>(polygon, reverse); }
+int SLOT FillSmoothScreenDoorDepth(PolygonRecord* polygon, int reverse) {
+  return FillPolygon<true, true, true>(polygon, reverse);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "../device/device.h"
 #include "checked.h"
 #include "untextured.h"
 #include "untextured_internal.h"
@@ -15,7 +14,7 @@
 namespace {
 
 inline uint32_t* DepthEntry(int32_t x, int32_t y) {
-  return reinterpret_cast<uint32_t*>(gDevice.depthBuffer + y * gDevice.depthPitch) + x;
+  return reinterpret_cast<uint32_t*>(gTarget.depth.buffer + y * gTarget.depth.pitch) + x;
 }
 
 // A dot draws only when strictly nearer than what is stored.
@@ -27,13 +26,13 @@ inline void PutDot(int32_t px, int32_t py, uint32_t z, uint8_t colour) {
     if (*entry >= z) return;
     *entry = z;
   }
-  gDevice.currentRowTable[py][px] = colour;
+  gTarget.frame.rows[py][px] = colour;
 }
 
 template <bool kVertexShade, bool kDepth>
-int Dots(PolygonRecord* polygon, int flag) {
+int Dots(PolygonRecord* polygon, int gated) {
   const MaterialRecord* material = polygon->material;
-  if (flag != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
+  if (gated != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
   int n = polygon->vertexCount;
   // The last vertex of the list is not drawn.
   for (int i = 0; i < n - 1; ++i) {
@@ -41,7 +40,7 @@ int Dots(PolygonRecord* polygon, int flag) {
     if (v->clipFlags & kOutcodeBits) continue;
     // The host may place a vertex on the right or bottom border, which is
     // outside the buffer; such a dot is not drawn.
-    if (v->screenX >= gDevice.cameraWidthFixed || v->screenY >= gDevice.cameraHeightFixed) continue;
+    if (v->screenX >= gTarget.frame.widthFixed || v->screenY >= gTarget.frame.heightFixed) continue;
     uint8_t colour = RampColour(material, kVertexShade ? v->shade : polygon->shade);
     PutDot<kDepth>(v->screenX >> 16, v->screenY >> 16, static_cast<uint32_t>(v->screenZ), colour);
   }
@@ -61,7 +60,7 @@ void Segment(const VertexRecord* first, const VertexRecord* second, uint8_t colo
 
   // Pull ends on the right and bottom borders back inside the buffer by one
   // 1/65536 unit where the DDA would otherwise reach them.
-  const int32_t w = gDevice.cameraWidthFixed, h = gDevice.cameraHeightFixed;
+  const int32_t w = gTarget.frame.widthFixed, h = gTarget.frame.heightFixed;
   if (xe == w) {
     if (xs == w) return;
     int32_t ady = ye - ys < 0 ? ys - ye : ye - ys;
@@ -101,11 +100,11 @@ void Segment(const VertexRecord* first, const VertexRecord* second, uint8_t colo
       uint32_t* entry = DepthEntry(px, py);
       if (RAMP8_CHECK(CheckedPixel(__func__, px, py, true)) && *entry <= z) {
         *entry = z;
-        gDevice.currentRowTable[py][px] = colour;
+        gTarget.frame.rows[py][px] = colour;
       }
       z += zStep;
     } else if (RAMP8_CHECK(CheckedPixel(__func__, px, py, false))) {
-      gDevice.currentRowTable[py][px] = colour;
+      gTarget.frame.rows[py][px] = colour;
     }
     x += xStep;
     y += yStep;
@@ -123,10 +122,10 @@ inline void TakeVertexShade(PolygonRecord* polygon) {
 }
 
 template <bool kVertexShade, bool kDepth>
-int Outline(PolygonRecord* polygon, int flag) {
+int Outline(PolygonRecord* polygon, int gated) {
   if constexpr (kVertexShade) TakeVertexShade(polygon);
   const MaterialRecord* material = polygon->material;
-  if (flag != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
+  if (gated != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
   int n = polygon->vertexCount;
   if (n == 0) return 0;
   uint8_t colour = RampColour(material, polygon->shade);
@@ -139,7 +138,7 @@ int Outline(PolygonRecord* polygon, int flag) {
 }
 
 template <bool kVertexShade, bool kDepth>
-int Polyline(PolygonRecord* polygon, int /*flag*/) {
+int Polyline(PolygonRecord* polygon, int) {
   if constexpr (kVertexShade) TakeVertexShade(polygon);
   int n = polygon->vertexCount;
   if (n <= 1) return 0;
@@ -158,17 +157,17 @@ int Polyline(PolygonRecord* polygon, int /*flag*/) {
 
 }  // namespace
 
-int SLOT DrawDots(PolygonRecord* polygon, int flag) { return Dots<false, false>(polygon, flag); }
-int SLOT DrawDotsDepth(PolygonRecord* polygon, int flag) { return Dots<false, true>(polygon, flag); }
-int SLOT DrawDotsVertexShade(PolygonRecord* polygon, int flag) { return Dots<true, false>(polygon, flag); }
-int SLOT DrawDotsVertexShadeDepth(PolygonRecord* polygon, int flag) { return Dots<true, true>(polygon, flag); }
+int SLOT DrawDots(PolygonRecord* polygon, int gated) { return Dots<false, false>(polygon, gated); }
+int SLOT DrawDotsDepth(PolygonRecord* polygon, int gated) { return Dots<false, true>(polygon, gated); }
+int SLOT DrawDotsVertexShade(PolygonRecord* polygon, int gated) { return Dots<true, false>(polygon, gated); }
+int SLOT DrawDotsVertexShadeDepth(PolygonRecord* polygon, int gated) { return Dots<true, true>(polygon, gated); }
 
-int SLOT DrawOutline(PolygonRecord* polygon, int flag) { return Outline<false, false>(polygon, flag); }
-int SLOT DrawOutlineDepth(PolygonRecord* polygon, int flag) { return Outline<false, true>(polygon, flag); }
-int SLOT DrawOutlineVertexShade(PolygonRecord* polygon, int flag) { return Outline<true, false>(polygon, flag); }
-int SLOT DrawOutlineVertexShadeDepth(PolygonRecord* polygon, int flag) { return Outline<true, true>(polygon, flag); }
+int SLOT DrawOutline(PolygonRecord* polygon, int gated) { return Outline<false, false>(polygon, gated); }
+int SLOT DrawOutlineDepth(PolygonRecord* polygon, int gated) { return Outline<false, true>(polygon, gated); }
+int SLOT DrawOutlineVertexShade(PolygonRecord* polygon, int gated) { return Outline<true, false>(polygon, gated); }
+int SLOT DrawOutlineVertexShadeDepth(PolygonRecord* polygon, int gated) { return Outline<true, true>(polygon, gated); }
 
-int SLOT DrawPolyline(PolygonRecord* polygon, int flag) { return Polyline<false, false>(polygon, flag); }
-int SLOT DrawPolylineDepth(PolygonRecord* polygon, int flag) { return Polyline<false, true>(polygon, flag); }
-int SLOT DrawPolylineVertexShade(PolygonRecord* polygon, int flag) { return Polyline<true, false>(polygon, flag); }
-int SLOT DrawPolylineVertexShadeDepth(PolygonRecord* polygon, int flag) { return Polyline<true, true>(polygon, flag); }
+int SLOT DrawPolyline(PolygonRecord* polygon, int ignored) { return Polyline<false, false>(polygon, ignored); }
+int SLOT DrawPolylineDepth(PolygonRecord* polygon, int ignored) { return Polyline<false, true>(polygon, ignored); }
+int SLOT DrawPolylineVertexShade(PolygonRecord* polygon, int ignored) { return Polyline<true, false>(polygon, ignored); }
+int SLOT DrawPolylineVertexShadeDepth(PolygonRecord* polygon, int ignored) { return Polyline<true, true>(polygon, ignored); }

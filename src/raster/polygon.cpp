@@ -1,7 +1,6 @@
 // The textured polygon slots and the HandlerTable they pick from.
 #include "polygon.h"
 
-#include "../device/device.h"
 #include "handlers.h"
 #include "setup.h"
 
@@ -22,7 +21,7 @@ namespace {
 
 template <int kGroup>
 int DrawPolygon(PolygonRecord* polygon, int reverse) {
-  const TriangleHandler handler = HandlerTable[kGroup + (polygon->material->styleFlags & gDevice.handlerMask)];
+  const TriangleHandler handler = HandlerTable[kGroup + (polygon->material->styleFlags & gTarget.frame.handlerMask)];
   WalkFan(polygon, reverse, [&](VertexRecord* a, VertexRecord* b, VertexRecord* c) { handler(polygon, a, b, c); });
   return 0;
 }

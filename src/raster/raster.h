@@ -1,53 +1,70 @@
-// The rasterizer's public face: the span state every triangle setup hands to
-// its span routines, and the primitive routines the device core installs.
+// The rasterizer's public face: the drawing target every primitive reads,
+// which only the device core writes; the two primitive slot sets it
+// installs; and the perspective spans' tables, which open builds and close
+// frees. Everything else under raster/ is private to the rasterizer.
 #pragma once
 
 #include <cstdint>
 
 #include "../entry/records.h"
 
-struct SpanFamily;
-
-// One driver-wide record; one triangle at a time.
-struct SpanState {
-  int32_t leftX;        // 16.16; a row starts at leftX >> 16
-  int32_t rightX;       // 16.16; a row ends before rightX >> 16
-  int32_t rightStep;
-  int32_t leftStep;
-  int32_t lineCount;
-  uint8_t* rowPtr;      // column 0 of the current row
-  int32_t pitch;
-  uint8_t* depthRowPtr;
-  int32_t depthPitch;
-  uint32_t noiseSeed;
-  int32_t opacityThreshold;
-  int32_t solidColour;
-  const uint8_t* texels;
-  const uint8_t* shadeRow;
-  uint32_t uv;          // v in 31..16, u in 15..0, 8 fraction bits each
-  uint32_t uvStep;
-  uint32_t uvDx;
-  int32_t shade, shadeStep, shadeDx;
-  int32_t z, zStep, zDx;  // 16.16
-  // Perspective edges. The weight is 16.16 and proportional to 1/z; UW and
-  // VW are u and v, shifted right by UVShift, times the weight's integer
-  // part; U and V are the end coordinates the row loop recovers from them.
-  int32_t spanDirection;  // 0: spans run left to right, 1: right to left
-  int32_t leftW, leftWStep, leftUW, leftUWStep, leftVW, leftVWStep, leftUVShift, leftU, leftV;
-  int32_t rightW, rightWStep, rightUW, rightUWStep, rightVW, rightVWStep, rightUVShift, rightU, rightV;
-  const SpanFamily* familyTable;  // of the running family driver
-  // Copies kept for the fills (loaded by beginCamera).
-  const uint32_t* ditherRowX;
-  const uint32_t* ditherRowX2;
-  int32_t fillPitch;
+// The camera being drawn into, loaded by camera begin.
+struct DrawFrame {
+  uint8_t** rows;               // row y of the buffer starts at rows[y]; NULL: no buffer to draw into
+  int32_t pitch;                // bytes from one row to the next (the raster's stride)
+  int32_t widthFixed;           // camera width << 16
+  int32_t heightFixed;          // camera height << 16
+  int32_t handlerMask;          // ANDed with a material's style: 7, or 5 when the camera is parallel-only
+  // Dither rows: 16-word tables at the viewport's phase, so entries 0..7 read unwrapped.
+  const uint32_t* ditherRowX;   // by column & 7: each row's first noise
+  const uint32_t* ditherRowY;   // by row & 7: each triangle's noise seed
+  const uint32_t* ditherRowX2;  // ditherRowX of the right-to-left perspective spans that use it
+  const uint32_t* ditherRowY2;  // ditherRowY of the right-to-left perspective triangles
 };
-extern SpanState gSpan;
+
+// The depth buffer all cameras share: one unsigned 32-bit entry per pixel at
+// 4 * x, larger is nearer.
+struct DrawDepth {
+  uint8_t* buffer;  // NULL while there is none
+  int32_t pitch;    // bytes per row, 4 * the width it was sized for; kept while the buffer is off
+  int32_t rows;     // likewise kept
+};
+
+// The tables primitives look colours and slopes up in; the device installs
+// them with the base table.
+struct DrawTables {
+  const int32_t* divisionRow0;  // DivisionTable row k = 0: entry k * 32 + j is (k << 16) / j, |k| <= 32, 1 <= j <= 31
+  const uint8_t* shadeTable;    // ShadeTable: 32 rows of 256, each row on a 256-byte boundary
+  const uint8_t* rampMap;       // RampMap, its 256-byte blocks on boundaries, the grey block whole
+};
+
+struct DrawTarget {
+  DrawFrame frame;
+  DrawDepth depth;
+  DrawTables tables;
+};
+
+// The device core's three calls, each replacing one part whole.
+void SetDrawFrame(const DrawFrame& frame);
+void SetDrawDepth(const DrawDepth& depth);
+void SetDrawTables(const DrawTables& tables);
+const DrawTarget& CurrentDrawTarget();
 
 // Primitive routines in the order of kPrimitiveOffsets (records.h):
 // dots x2, outlines x2, polylines x2, fills x4, textured polygons x4.
 extern const PrimitiveSlot kPlainPrimitives[14];
 extern const PrimitiveSlot kDepthPrimitives[14];
 
-int32_t FixedDivide(int32_t a, int32_t b);
-int32_t FixedDividePlain(int32_t a, int32_t b);  // the same in 64-bit C arithmetic, for tests
-int DepthSlopeTest(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c);
+// Row fill with a 32-bit pattern whose bytes repeat every two: the fast form
+// the fills and the device's background fill use, and the plain 32-bit form
+// it must match byte for byte.
+void FillRow(uint8_t* start, int length, uint32_t pattern);
+void FillRowPlain(uint8_t* start, int length, uint32_t pattern);
+
+// The perspective spans' logarithm and exponential tables.
+int BuildSpanTables();  // 1, or 0 when the exponential block cannot be allocated
+void FreeSpanTables();
+
+// Test hook: the rasterizer as a fresh process has it (target and span
+// state empty, the span tables freed).
+void ResetRaster();

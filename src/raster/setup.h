@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../device/device.h"
 #include "checked.h"
-#include "raster.h"
+#include "state.h"
+
+int32_t FixedDivide(int32_t a, int32_t b);
+int32_t FixedDividePlain(int32_t a, int32_t b);  // the same in 64-bit C arithmetic, for tests
+int DepthSlopeTest(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c);
 
 // 32-bit two's complement difference, as the rows were stepped on the
 // original 32-bit target: depth words may use the whole unsigned range.
@@ -18,12 +21,12 @@ inline int32_t WrapDifference(int32_t to, int32_t from) {
 }
 
 // Slope of an edge dx over dy > 0 rows, 16.16, truncated toward zero. Short
-// edges come from the shifts or the DivisionTable (gDevice.divisionRow0 must
+// edges come from the shifts or the DivisionTable (the target's tables must
 // be loaded); all paths give (dx << 16) / dy exactly.
 inline int32_t EdgeSlope(int dx, int dy) {
   if (dy == 1) return static_cast<int32_t>(static_cast<uint32_t>(dx) << 16);
   if (dy == 2) return static_cast<int32_t>(static_cast<uint32_t>(dx) << 15);
-  if (dy <= 31 && dx >= -31 && dx <= 31) return gDevice.divisionRow0[dx * 32 + dy];
+  if (dy <= 31 && dx >= -31 && dx <= 31) return gTarget.tables.divisionRow0[dx * 32 + dy];
   return static_cast<int32_t>((static_cast<int64_t>(dx) * 65536) / dy);
 }
 
@@ -71,8 +74,8 @@ inline int32_t GeneralPixelIncrement(Interpolant kind, int32_t g, int32_t h, int
 
 // Depth rows of the current depth buffer from row y down.
 inline void StartDepthRows(int y) {
-  gSpan.depthRowPtr = gDevice.depthBuffer + y * gDevice.depthPitch;
-  gSpan.depthPitch = gDevice.depthPitch;
+  gSpan.depthRowPtr = gTarget.depth.buffer + y * gTarget.depth.pitch;
+  gSpan.depthPitch = gTarget.depth.pitch;
 }
 
 // The fan of a convex polygon around vertex 0, from the last triangle to the
@@ -102,7 +105,7 @@ inline void WalkFan(PolygonRecord* polygon, int reverse, Triangle&& triangle) {
 //   };
 //
 // Before Start the skeleton has set leftX, rightX, leftStep, rightStep, rowPtr
-// (row T.y of currentRowTable) and pitch; Start loads the family's own fields
+// (row T.y of the target frame) and pitch; Start loads the family's own fields
 // (start values, steps, depth rows, seeds). Run must leave every interpolant
 // advanced past the rows drawn, since the second run carries on from it.
 // Counter-clockwise triangles (y down) draw; clockwise and degenerate ones
@@ -134,8 +137,8 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
     family.Load(g, vg.data());
   };
   auto begin = [&](int lines) {
-    s.rowPtr = gDevice.currentRowTable[ty];
-    s.pitch = gDevice.currentPitch;
+    s.rowPtr = gTarget.frame.rows[ty];
+    s.pitch = gTarget.frame.pitch;
     s.lineCount = lines;
     family.Start(ty, start.data(), row.data(), pixel.data());
     family.Run();

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "../colour/colour.h"
 #include "../entry/records.h"
+#include "state.h"
 
 // Outcodes are the low six bits of clipFlags; bits 6 and 7 belong to the host.
 constexpr uint8_t kOutcodeBits = 0x3F;
@@ -20,5 +20,5 @@ inline int32_t RampShade(int32_t colour, int32_t shade) {
 
 inline uint8_t RampColour(const MaterialRecord* material, int32_t shade) {
   int32_t colour = material->colour;
-  return gColour.rampMap[(colour & 0xFFE0) + (RampShade(colour, shade) >> 16)];
+  return gTarget.tables.rampMap[(colour & 0xFFE0) + (RampShade(colour, shade) >> 16)];
 }

@@ -9,10 +9,19 @@
 #include "../colour/colour.h"
 #include "../device/device.h"
 #include "../output/output.h"
-#include "../raster/perspective/tables.h"
-#include "wing.h"
+#include "../raster/raster.h"
+#include "internal.h"
 
 WindowsState gWindows;
+
+void SLOT CloseBaseNothing() {}
+
+void ForgetBaseHandlers() {
+  gWindows.savedQuery = nullptr;
+  gWindows.savedControl = nullptr;
+}
+
+void ResetWindows() { gWindows = WindowsState{}; }
 
 namespace {
 
@@ -24,17 +33,13 @@ int Answer(void* out, uint32_t value) {
 }
 
 // Control 1000: data holds {width, height, camera}.
-int SetStretchSize(const void* data, int dataSize) {
+int SetStretch(const void* data, int dataSize) {
   if (dataSize != 12 || !data) return 0;
   uint32_t words[3];
   std::memcpy(words, data, sizeof words);
   auto* camera = reinterpret_cast<CameraRecord*>(static_cast<uintptr_t>(words[2]));
   if (!camera) return 0;
-  OutputBuffer* buffer = DriverOutputBuffer(camera);
-  if (!buffer) return 0;
-  buffer->stretchWidth = static_cast<int>(words[0]);
-  buffer->stretchHeight = static_cast<int>(words[1]);
-  return 1;
+  return SetStretchSize(camera, static_cast<int>(words[0]), static_cast<int>(words[1]));
 }
 
 }  // namespace
@@ -43,28 +48,30 @@ int SLOT WindowsQuery(int code, void* out, int outSize) {
   const WindowsState& w = gWindows;
   uint32_t value;
   switch (code) {
-    case 3: value = w.paletteDevice ? 1 : 0; break;
-    case 4:
-      if (!w.paletteDevice) return 0;
-      value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w.hPalette));
+    case kWindowsQueryPaletteDevice: value = PaletteDevice() ? 1 : 0; break;
+    case kWindowsQueryPalette:
+      if (!PaletteDevice()) return 0;
+      value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(DriverPaletteHandle()));
       break;
-    case 5:
-    case 6:
-    case 7:
+    case kWindowsQueryPaletteSize:
+    case kWindowsQueryFirstDriverEntry:
+    case kWindowsQueryLastDriverEntry:
       if (!w.eightBitRender) return 0;
-      value = code == 5 ? 256 : code == 6 ? 10 : 245;
+      value = code == kWindowsQueryPaletteSize         ? 256
+              : code == kWindowsQueryFirstDriverEntry ? kFirstDriverEntry
+                                                      : kLastDriverEntry;
       break;
-    case 12: value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kPlatformName)); break;
-    case 16:
+    case kWindowsQueryPlatformName: value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kPlatformName)); break;
+    case kWindowsQueryDepthBuffer:
       // This code alone compares the size as unsigned.
       if (static_cast<unsigned>(outSize) < 4 || !out) return 0;
-      return Answer(out, static_cast<uint32_t>(gDevice.depthBufferOn));
-    case 1000:
-    case 1001: value = w.outputMethod == kOutputDibBlit ? 1 : 0; break;
-    case 1002: value = w.outputMethod == kOutputWinG ? 1 : 0; break;
-    case 1003:
-      if (!w.paletteDevice) return 0;
-      value = static_cast<uint32_t>(w.paletteBackground);
+      return Answer(out, static_cast<uint32_t>(DepthBufferOn()));
+    case kWindowsQueryDibBlit:
+    case kWindowsQueryDibBlitToo: value = w.outputMethod == kOutputDibBlit ? 1 : 0; break;
+    case kWindowsQueryWinG: value = w.outputMethod == kOutputWinG ? 1 : 0; break;
+    case kWindowsQueryPaletteBackground:
+      if (!PaletteDevice()) return 0;
+      value = static_cast<uint32_t>(PaletteBackground());
       break;
     default: return w.savedQuery ? w.savedQuery(code, out, outSize) : 0;
   }
@@ -74,13 +81,13 @@ int SLOT WindowsQuery(int code, void* out, int outSize) {
 
 int SLOT WindowsControl(int code, int value, void* data, int dataSize) {
   switch (code) {
-    case 7: return DepthControl(value);
-    case 1000: return SetStretchSize(data, dataSize);
-    case 1001:
-      if (!gWindows.paletteDevice) return 0;
-      gWindows.paletteBackground = value;
+    case kWindowsControlDepthBuffer: return DepthControl(value);
+    case kWindowsControlStretchSize: return SetStretch(data, dataSize);
+    case kWindowsControlPaletteBackground:
+      if (!PaletteDevice()) return 0;
+      SetPaletteBackground(value);
       return 1;
-    case 1002:
+    case kWindowsControlRequestedDepth:
       if (value != 8 && value != 16) return 0;
       gWindows.requestedDepth = value;
       return 1;
@@ -88,38 +95,24 @@ int SLOT WindowsControl(int code, int value, void* data, int dataSize) {
   }
 }
 
-namespace {
-
-bool SetWindowsEntries(int start, int count, const DriverPalette& colours) {
-  if (!gWindows.hPalette) return true;  // a display without a palette
-  PALETTEENTRY entries[236];
-  for (int i = 0; i < count; ++i)
-    entries[i] = PALETTEENTRY{colours.red[start + i], colours.green[start + i], colours.blue[start + i], PC_NOCOLLAPSE};
-  return SetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), start, count, entries) != 0;
-}
-
-}  // namespace
-
 // Each entry is four bytes: red, green, blue and one that is ignored. A call
 // that fails changes nothing: the driver palette, the window's palette and
 // the tables keep the colours they had.
 int SLOT WindowsSetPaletteEntries(int start, int count, const uint8_t* entries) {
-  if (count > 0 && (!entries || start < 10 || count > 246 - start)) return 0;
+  if (count > 0 && (!entries || start < kFirstDriverEntry || count > kLastDriverEntry + 1 - start)) return 0;
   if (count <= 0) return RebuildColourTables();
-  const DriverPalette previous = gPalette;
+  const DriverPalette previous = Palette();
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = entries + 4 * i;
-    gPalette.red[start + i] = e[0];
-    gPalette.green[start + i] = e[1];
-    gPalette.blue[start + i] = e[2];
+    SetPaletteEntry(start + i, e[0], e[1], e[2]);
   }
-  if (!SetWindowsEntries(start, count, gPalette)) {
-    gPalette = previous;
+  if (!SetDriverPaletteEntries(start, count, Palette())) {
+    SetPalette(previous);
     return 0;
   }
   if (!RebuildColourTables()) {
-    gPalette = previous;
-    SetWindowsEntries(start, count, previous);
+    SetPalette(previous);
+    SetDriverPaletteEntries(start, count, previous);
     return 0;
   }
   return 1;
@@ -128,10 +121,11 @@ int SLOT WindowsSetPaletteEntries(int start, int count, const uint8_t* entries) 
 // The fourth byte of each 4-byte group is left as it was.
 int SLOT WindowsGetPaletteEntries(int start, int count, uint8_t* entries) {
   if (!entries || start < 0 || count < 1 || count > 256 - start) return 0;
+  const DriverPalette& palette = Palette();
   for (int i = 0; i < count; ++i) {
-    entries[4 * i] = gPalette.red[start + i];
-    entries[4 * i + 1] = gPalette.green[start + i];
-    entries[4 * i + 2] = gPalette.blue[start + i];
+    entries[4 * i] = palette.red[start + i];
+    entries[4 * i + 1] = palette.green[start + i];
+    entries[4 * i + 2] = palette.blue[start + i];
   }
   return 1;
 }
@@ -139,8 +133,7 @@ int SLOT WindowsGetPaletteEntries(int start, int count, uint8_t* entries) {
 int SLOT WindowsClose(int) {
   FreeSpanTables();
   UnloadWinG();
-  if (gWindows.hPalette) DeleteObject(static_cast<HPALETTE>(gWindows.hPalette));
-  gWindows.hPalette = nullptr;
+  DeleteDriverPalette();
   ReleaseBaseTable();
   return 0;
 }

@@ -24,7 +24,7 @@ int ImportDepth(int bitsPerPixel) {
 int SLOT WindowsImportBitmap(BitmapSource* source, int flags, RasterRecord* image) {
   // A record still holding a block would be written over as if it were new.
   if (!source || !image || image->pixels) return 0;
-  flags |= 2;  // rows arrive bottom-up: store row r as image row height - 1 - r
+  flags |= kImportUpsideDown;  // rows arrive bottom-up
   HDC dc = static_cast<HDC>(source->dc);
   HBITMAP bitmap = static_cast<HBITMAP>(source->bitmap);
   RealizePalette(dc);
@@ -35,7 +35,7 @@ int SLOT WindowsImportBitmap(BitmapSource* source, int flags, RasterRecord* imag
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
   image->flags |= kRasterConverted;
   // Strips of 128 x 128 frames at 8 bits are texture sets: never resampled.
-  if (width == 128 && height % 128 == 0 && depth == 8) flags &= ~1;
+  if (width == 128 && height % 128 == 0 && depth == 8) flags &= ~kImportResample;
 
   const int colours = depth <= 8 ? 1 << depth : 0;
   auto* info = static_cast<BITMAPINFO*>(DriverAllocZero(sizeof(BITMAPINFOHEADER) + 4 * colours));

@@ -6,11 +6,9 @@
 
 #include "../colour/colour.h"
 #include "../device/device.h"
-#include "../entry/alloc.h"
 #include "../output/output.h"
-#include "../raster/perspective/tables.h"
-#include "front.h"
-#include "wing.h"
+#include "../raster/raster.h"
+#include "internal.h"
 
 namespace {
 
@@ -20,37 +18,30 @@ static_assert(std::bit_cast<uint32_t>(kGamma22) == 0x400CCCCDu && std::bit_cast<
 // The driver marks every option it accepted.
 constexpr uint32_t kAcceptedOption = 0x80000000u;
 
-constexpr int kFirstDriverEntry = 10;
-constexpr int kLastDriverEntry = 245;
-
 void SLOT IdleNothing(int) {}
-void SLOT CloseBaseNothing() {}
 
 // What an open that failed part-way left behind; the next attempt (the host
 // retrying at 8 bits is the usual case) starts clean. A WinG module already
 // held is kept: LoadWinG reuses it.
 void ReleaseEarlierAttempt() {
   FreeSpanTables();
-  if (gWindows.hPalette) DeleteObject(static_cast<HPALETTE>(gWindows.hPalette));
-  gWindows.hPalette = nullptr;
+  DeleteDriverPalette();
   ReleaseBaseTable();
 }
 
 void SetOpenDefaults(int preferWinG) {
   WindowsState& w = gWindows;
-  w.hPalette = nullptr;
   w.platformKind = kPlatformUnsupported;
   w.outputMethod = kOutputNone;
-  w.paletteDevice = 1;
   w.eightBitRender = 1;
   w.displayDepth = 8;
-  w.renderDepth = 8;
   w.gammaOption = 0;
   w.skipDepthProbe = 0;
-  w.winGOrientation = 0;
-  w.paletteBackground = 0;
   w.forceDibBlit = 0;
   w.preferWinG = preferWinG;
+  SetPaletteDevice(1);
+  SetWinGOrientation(0);
+  SetPaletteBackground(0);
 }
 
 int DetectPlatform() {
@@ -66,13 +57,13 @@ void ApplyOptions(int count, OpenOption* options) {
     OpenOption& option = options[i];
     const int value = option.value;
     switch (option.code & ~kAcceptedOption) {
-      case 1: break;
-      case 2: w.gammaOption = value; break;
-      case 1000: w.forceDibBlit = 1; break;
-      case 1001: w.preferWinG = 1; break;
-      case 1002: w.skipDepthProbe = value; break;
-      case 1003: w.winGOrientation = (value > 0) - (value < 0); break;
-      case 1004:
+      case kOptionIgnored: break;
+      case kOptionGamma: w.gammaOption = value; break;
+      case kOptionForceDibBlit: w.forceDibBlit = 1; break;
+      case kOptionPreferWinG: w.preferWinG = 1; break;
+      case kOptionSkipDepthProbe: w.skipDepthProbe = value; break;
+      case kOptionWinGOrientation: SetWinGOrientation((value > 0) - (value < 0)); break;
+      case kOptionRequestedDepth:
         if (value != 8 && value != 16) continue;
         w.requestedDepth = value;
         break;
@@ -103,12 +94,14 @@ int ProbeSixteenBitDepth(HDC screen) {
   return depth;
 }
 
-void UseMethod(int method, int renderDepth) {
+// The method goes to the state (the queries answer it); the render depth it
+// implies is the caller's to install.
+int UseMethod(int method, int renderDepth) {
   gWindows.outputMethod = method;
-  gWindows.renderDepth = renderDepth;
+  return renderDepth;
 }
 
-void ChooseMethod() {
+int ChooseMethod() {
   WindowsState& w = gWindows;
   if (w.forceDibBlit) return UseMethod(kOutputDibBlit, 8);
   if (w.preferWinG) {
@@ -116,10 +109,11 @@ void ChooseMethod() {
     w.preferWinG = 0;
   }
   if (w.platformKind == kPlatformWin32s) return UseMethod(LoadWinG() ? kOutputWinG : kOutputDibBlit, 8);
-  UseMethod(kOutputDibSection, w.displayDepth >= 16 ? 16 : 8);
+  return UseMethod(kOutputDibSection, w.displayDepth >= 16 ? 16 : 8);
 }
 
-// A requested depth stands for the display, which is then not examined.
+// The render depth to open at, or 0 when none can be chosen. A requested
+// depth stands for the display, which is then not examined.
 int ChooseDepthAndMethod() {
   WindowsState& w = gWindows;
   w.outputMethod = kOutputNone;
@@ -132,11 +126,10 @@ int ChooseDepthAndMethod() {
     if (!screen) return 0;
     w.displayDepth = GetDeviceCaps(screen, BITSPIXEL);
     if (w.displayDepth == 16 && !w.skipDepthProbe) w.displayDepth = ProbeSixteenBitDepth(screen);
-    if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE)) w.paletteDevice = 0;
+    if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE)) SetPaletteDevice(0);
     ReleaseDC(nullptr, screen);
   }
-  ChooseMethod();
-  return 1;
+  return ChooseMethod();
 }
 
 bool CaptureSystemPalette() {
@@ -146,11 +139,7 @@ bool CaptureSystemPalette() {
   const UINT read = GetSystemPaletteEntries(screen, 0, 256, entries);
   ReleaseDC(nullptr, screen);
   if (read == 0) return false;
-  for (int i = 0; i < 256; ++i) {
-    gPalette.red[i] = entries[i].peRed;
-    gPalette.green[i] = entries[i].peGreen;
-    gPalette.blue[i] = entries[i].peBlue;
-  }
+  for (int i = 0; i < 256; ++i) SetPaletteEntry(i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
   return true;
 }
 
@@ -158,30 +147,8 @@ bool CaptureSystemPalette() {
 // behind a requested depth) is loaded as a display without one, so the
 // initial colours are there either way.
 void LoadPaletteArrays() {
-  if (!gWindows.paletteDevice || !CaptureSystemPalette()) gPalette = DriverPalette{};
+  if (!PaletteDevice() || !CaptureSystemPalette()) SetPalette(DriverPalette{});
   LoadInitialPalette();
-}
-
-struct LogicalPalette {
-  WORD version;
-  WORD count;
-  PALETTEENTRY entries[256];
-};
-static_assert(sizeof(LogicalPalette) == 4 + 256 * 4);
-
-// The driver's entries may not collapse onto system colours.
-int CreateLogicalPalette() {
-  auto* block = static_cast<LogicalPalette*>(DriverAlloc(sizeof(LogicalPalette)));
-  if (!block) return 0;
-  block->version = 0x300;
-  block->count = 256;
-  for (int i = 0; i < 256; ++i) {
-    const BYTE flags = i >= kFirstDriverEntry && i <= kLastDriverEntry ? PC_NOCOLLAPSE : 0;
-    block->entries[i] = PALETTEENTRY{gPalette.red[i], gPalette.green[i], gPalette.blue[i], flags};
-  }
-  gWindows.hPalette = CreatePalette(reinterpret_cast<LOGPALETTE*>(block));
-  DriverFree(block);
-  return gWindows.hPalette != nullptr;
 }
 
 void InstallWindowsSlots(DeviceRecord* device) {
@@ -209,15 +176,16 @@ int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferW
   if (!BuildSpanTables()) return 0;
   if (!DetectPlatform()) return 0;
   if (optionCount > 0) ApplyOptions(optionCount, options);
-  if (!ChooseDepthAndMethod()) return 0;
+  const int renderDepth = ChooseDepthAndMethod();
+  if (!renderDepth) return 0;
   WindowsState& w = gWindows;
-  w.eightBitRender = w.renderDepth <= 8;
+  w.eightBitRender = renderDepth <= 8;
   SetGamma(w.gammaOption ? kGamma22 : 1.0f);
   if (w.eightBitRender) LoadPaletteArrays();
   if (!InstallBaseTable(device, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
-                        w.renderDepth, 0))
+                        renderDepth, 0))
     return 0;
-  if (w.paletteDevice && !CreateLogicalPalette()) return 0;
+  if (PaletteDevice() && !CreateDriverPalette()) return 0;
   InstallOutputSlots(device, w.outputMethod);
   InstallWindowsSlots(device);
   // Only 8-bit rendering has primitive slots: a 16-bit choice fails here.
@@ -251,6 +219,5 @@ int SLOT WindowsProbe(int, int, int optionCount, OpenOption* options) {
   if (optionCount > 0 && !options) return 0;
   if (!DetectPlatform()) return 0;
   if (optionCount > 0) ApplyOptions(optionCount, options);
-  if (!ChooseDepthAndMethod()) return 0;
-  return gWindows.renderDepth == 8;
+  return ChooseDepthAndMethod() == 8;
 }

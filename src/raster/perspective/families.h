@@ -16,7 +16,6 @@ typedef void (*FamilyDriver)(SpanState* state);
 constexpr uint16_t X87WordFor(const FamilyRules& r) { return r.screenDoor ? kX87Single : kX87Extended; }
 
 // {lighting, depth, jitter, noise, screen door, ditherRowX2 for right-to-left spans}
-constexpr Lighting kUnlit = Lighting::kUnlit, kFlat = Lighting::kFlat, kSmooth = Lighting::kSmooth;
 constexpr FamilyRules kTexFamilyPlain{kUnlit, false, false, false, false, NoiseRowX2::kNever};
 constexpr FamilyRules kTexFamilyLit{kFlat, false, false, false, false, NoiseRowX2::kNever};
 constexpr FamilyRules kTexFamilyDepth{kUnlit, true, false, false, false, NoiseRowX2::kNever};

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "../../colour/colour.h"
+#include "../handlers.h"
 #include "../setup.h"
 #include "families.h"
 
@@ -164,12 +164,13 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
   SpanState& s = gSpan;
   s.spanDirection = direction;
   s.texels = polygon->material->texture->texels;
-  s.pitch = gDevice.currentPitch;
-  s.rowPtr = gDevice.currentRowTable[t.y];
-  if constexpr (R.lighting == Lighting::kFlat) s.shadeRow = gColour.shadeTable + 256 * (polygon->shade >> 16);
-  if constexpr (kSmooth) s.shadeRow = gColour.shadeTable;
+  const DrawTarget& target = gTarget;
+  s.pitch = target.frame.pitch;
+  s.rowPtr = target.frame.rows[t.y];
+  if constexpr (R.lighting == Lighting::kFlat) s.shadeRow = target.tables.shadeTable + 256 * (polygon->shade >> 16);
+  if constexpr (kSmooth) s.shadeRow = target.tables.shadeTable;
   if constexpr (R.depth) StartDepthRows(t.y);
-  if constexpr (R.noise) s.noiseSeed = (direction ? gDevice.ditherRowY2 : gDevice.ditherRowY)[t.y & 7];
+  if constexpr (R.noise) s.noiseSeed = (direction ? target.frame.ditherRowY2 : target.frame.ditherRowY)[t.y & 7];
   if constexpr (R.screenDoor) s.opacityThreshold = polygon->material->opacity;
 
   if (r1 == 0 || r2 == 0) {
@@ -257,22 +258,7 @@ bool PerspectiveWeights(const VertexRecord* a, const VertexRecord* b, const Vert
 }
 
 // Handler = DrawPerspective<family rules, family driver>.
-#define RAMP8_DEFINE_PERSPECTIVE(name, family) \
-  RAMP8_TRIANGLE_HANDLER(name) { DrawPerspective<k##family, family##Driver>(polygon, a, b, c); }
-
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveUnlit, TexFamilyPlain)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveFlat, TexFamilyLit)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveUnlitDepth, TexFamilyDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveFlatDepth, TexFamilyLitDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveJitterUnlit, TexFamilyJitter)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveJitterFlat, TexFamilyJitterLit)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveJitterUnlitDepth, TexFamilyJitterDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveJitterFlatDepth, TexFamilyJitterLitDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveSmooth, TexFamilySmooth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveSmoothDepth, TexFamilySmoothDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveUnlitScreenDoor, TexFamilyScreenDoor)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveFlatScreenDoor, TexFamilyLitScreenDoor)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveUnlitScreenDoorDepth, TexFamilyScreenDoorDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveFlatScreenDoorDepth, TexFamilyLitScreenDoorDepth)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveSmoothScreenDoor, TexFamilySmoothScreenDoor)
-RAMP8_DEFINE_PERSPECTIVE(PerspectiveSmoothScreenDoorDepth, TexFamilySmoothScreenDoorDepth)
+#define RAMP8_DEFINE_PERSPECTIVE(name, Family) \
+  RAMP8_TRIANGLE_HANDLER(name) { DrawPerspective<k##Family, Family##Driver>(polygon, a, b, c); }
+RAMP8_PERSPECTIVE_HANDLERS(RAMP8_DEFINE_PERSPECTIVE)
+#undef RAMP8_DEFINE_PERSPECTIVE

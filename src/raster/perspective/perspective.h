@@ -1,28 +1,10 @@
-// The perspective-correct textured triangle handlers, one per HandlerTable
-// routine, named as the affine ones: Perspective, then sampling (Jitter),
-// lighting (Unlit, Flat, Smooth), translucency (ScreenDoor), depth (Depth).
-// Texel layouts: the screen-door handlers read 256 x 256 texels at 256
-// units per texel, all others 128 x 128 at 512.
+// The perspective-correct textured triangle handlers (their list and names:
+// ../handlers.h) share one triangle skeleton; this is its weight rule.
 #pragma once
 
-#include "../affine.h"
+#include <cstdint>
 
-RAMP8_TRIANGLE_HANDLER(PerspectiveUnlit);
-RAMP8_TRIANGLE_HANDLER(PerspectiveFlat);
-RAMP8_TRIANGLE_HANDLER(PerspectiveUnlitDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveFlatDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveJitterUnlit);
-RAMP8_TRIANGLE_HANDLER(PerspectiveJitterFlat);
-RAMP8_TRIANGLE_HANDLER(PerspectiveJitterUnlitDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveJitterFlatDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveSmooth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveSmoothDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveUnlitScreenDoor);
-RAMP8_TRIANGLE_HANDLER(PerspectiveFlatScreenDoor);
-RAMP8_TRIANGLE_HANDLER(PerspectiveUnlitScreenDoorDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveFlatScreenDoorDepth);
-RAMP8_TRIANGLE_HANDLER(PerspectiveSmoothScreenDoor);
-RAMP8_TRIANGLE_HANDLER(PerspectiveSmoothScreenDoorDepth);
+#include "../../entry/records.h"
 
 // The three weights (16.16) of a triangle: each vertex's is the product of
 // the other two cameraZ, normalised so the largest lies in [16384.0,

@@ -41,7 +41,7 @@
 
 #include "../affine_spans.h"
 #include "../checked.h"
-#include "../raster.h"
+#include "../state.h"
 #include "tables.h"
 #include "x87.h"
 
@@ -320,8 +320,8 @@ void RowLoop(SpanState& s) {
   SpanRun run;
   run.texels = s.texels;
   run.shadeRow = s.shadeRow;
-  run.ditherRowX = s.ditherRowX;
-  run.ditherRowX2 = s.ditherRowX2;
+  run.ditherRowX = gTarget.frame.ditherRowX;
+  run.ditherRowX2 = gTarget.frame.ditherRowX2;
   run.opacityThreshold = static_cast<uint32_t>(s.opacityThreshold);
   run.zDx = static_cast<uint32_t>(s.zDx);
   run.shadeDx = s.shadeDx;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "../raster.h"
+
 // Log2Table: entry m = trunc(256 * log2 of the midpoint of [1 + m/256, 1 + (m+1)/256]),
 // so 0 for m = 0 and 255 for m = 255. It is the upper half of a 512-byte lookup
 // whose lower half is zero: a 9-bit index below 256 reads 0.
@@ -41,5 +43,4 @@ inline constexpr std::array<uint8_t, 256> BitLengthTable = MakeBitLengthTable();
 static_assert(BitLengthTable[0] == 0 && BitLengthTable[1] == 1 && BitLengthTable[127] == 7 &&
               BitLengthTable[128] == 8 && BitLengthTable[255] == 8);
 
-int BuildSpanTables();  // 1, or 0 when the exponential block cannot be allocated
-void FreeSpanTables();
+// BuildSpanTables and FreeSpanTables: raster.h.

@@ -1,6 +1,9 @@
-#include "wing.h"
+// Loading and unloading wing32.dll.
+#include "wing_binding.h"
 
 #include <cstdint>
+
+#include "output.h"
 
 WinGBinding gWinG;
 

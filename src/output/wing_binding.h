@@ -1,5 +1,6 @@
 // The run-time binding of "wing32.dll". The driver never links it: open and
-// probe load it when they consider the WinG output, close unloads it.
+// probe load it when they consider the WinG output (LoadWinG, output.h),
+// close unloads it; the WinG output method calls through it.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +35,3 @@ struct WinGBinding {
   WinGStretchBltFn stretchBlt;
 };
 extern WinGBinding gWinG;
-
-int LoadWinG();  // 1 when WinG is usable; a module already held is reused
-void UnloadWinG();

@@ -1,0 +1,42 @@
+// The rasterizer's state: the drawing target the device fills and the span
+// state through which every triangle setup hands rows to its span routine.
+#pragma once
+
+#include <cstdint>
+
+#include "raster.h"
+
+struct SpanFamily;
+
+// One driver-wide record; one triangle at a time.
+struct SpanState {
+  int32_t leftX;        // 16.16; a row starts at leftX >> 16
+  int32_t rightX;       // 16.16; a row ends before rightX >> 16
+  int32_t rightStep;
+  int32_t leftStep;
+  int32_t lineCount;
+  uint8_t* rowPtr;      // column 0 of the current row
+  int32_t pitch;
+  uint8_t* depthRowPtr;
+  int32_t depthPitch;
+  uint32_t noiseSeed;
+  int32_t opacityThreshold;
+  int32_t solidColour;
+  const uint8_t* texels;
+  const uint8_t* shadeRow;
+  uint32_t uv;          // v in 31..16, u in 15..0, 8 fraction bits each
+  uint32_t uvStep;
+  uint32_t uvDx;
+  int32_t shade, shadeStep, shadeDx;
+  int32_t z, zStep, zDx;  // 16.16
+  // Perspective edges. The weight is 16.16 and proportional to 1/z; UW and
+  // VW are u and v, shifted right by UVShift, times the weight's integer
+  // part; U and V are the end coordinates the row loop recovers from them.
+  int32_t spanDirection;  // 0: spans run left to right, 1: right to left
+  int32_t leftW, leftWStep, leftUW, leftUWStep, leftVW, leftVWStep, leftUVShift, leftU, leftV;
+  int32_t rightW, rightWStep, rightUW, rightUWStep, rightVW, rightVWStep, rightUVShift, rightU, rightV;
+  const SpanFamily* familyTable;  // of the running family driver
+};
+
+extern SpanState gSpan;
+extern DrawTarget gTarget;
