@@ -63,12 +63,12 @@ void ReleaseColourMatching();
 int AllocateColourTables(int depth);  // 1, or 0 on failure or an unknown depth
 void FreeColourTables();
 int RebuildColourTables();
-// RampMap is kept in whole 256-byte blocks: after its kRampSlots entries the
-// grey ramp's block goes on to its end, so a smooth fill whose position
-// carries past the grey ramp reads its lightest entry and one that wraps
-// below it its darkest (RampMap[kGreyRamp + 32..127] and [.. 128..255]).
-constexpr int kRampMapBytes = (kRampSlots + 255) & ~255;
-const uint8_t* RampMap();     // kRampMapBytes; NULL without
+const uint8_t* RampMap();     // kRampSlots entries; NULL without
+// RampMap's last 256-byte block, the grey ramp's, which holds only its 32
+// entries, kept whole (256-byte aligned): past the ramp its lightest entry,
+// wrapped below it its darkest. Smooth fills read it in place of the map's.
+const uint8_t* GreyRampBlock();
+constexpr int kGreyRampBlock = kGreyRamp & 0xFF00;  // its offset in RampMap
 const uint8_t* ShadeTable();  // 8 bits: kShadeRows rows of 256; 15/16 bits: 32 x 32; NULL without
 int SetRampMapEntry(int slot, uint8_t index);  // control code 2; 0 without a map
 

@@ -37,7 +37,7 @@ static_assert(DriverEntryWord(0) == 0xFFFFFC00u && DriverEntryWord(7) == 0x003FF
 
 // Colour state: the palette, options, gamma and its tables, the match set
 // and tree, and the per-depth tables (256-byte aligned strictly inside their
-// blocks; a ramp map is there exactly when the tables are the 8-bit ones).
+// blocks).
 struct ColourState {
   DriverPalette palette{};
   int rampSine = 0;         // 0 linear shade positions, 1 quarter sine
@@ -47,9 +47,14 @@ struct ColourState {
   uint8_t gammaTable[256]{};         // display -> linear
   uint8_t inverseGammaTable[256]{};  // linear -> display
   uint8_t* rampMapBlock = nullptr;
-  uint8_t* rampMap = nullptr;      // kRampMapBytes: RampSlot -> palette index (8 bits only)
+  uint8_t* rampMap = nullptr;      // kRampSlots: RampSlot -> palette index (8 bits only)
   uint8_t* shadeTableBlock = nullptr;
   uint8_t* shadeTable = nullptr;   // 8 bits: 32 rows x 256; 15/16 bits: 32 rows x 32
+  int shadeColumns = 0;            // 256 or 32 as the shade table is made; 0 without one
+  // RampMap's grey block whole: the grey ramp fills only the first 32
+  // entries of the map's last 256-byte block, and a smooth fill's position
+  // may carry past it or wrap below it. Kept with the map.
+  alignas(256) uint8_t greyBlock[256]{};
 
   // Bit i & 31 of word i >> 5: entry i may be chosen. The driver's entries
   // are candidates until control 14 changes them.
@@ -97,6 +102,6 @@ float ShadePosition(int shade);
 void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
 // Linear colour of a palette entry lit at shade position x (one ShadeTable cell).
 void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out);
-// The grey block's rest (RampMap[kRampSlots .. kRampMapBytes - 1]) from the
-// grey ramp of map; for any map of kRampMapBytes.
-void ExtendGreyRamp(uint8_t* map);
+// A ramp map's grey block whole: entries 0..31 the grey ramp, 32..127 its
+// lightest entry and 128..255 its darkest.
+void BuildGreyBlock(const uint8_t* map, uint8_t* block);

@@ -82,7 +82,7 @@ bool RebuildTables8() {
     MakeRampShades(ramp, triples);
     StoreRamp(ramp, triples);
   }
-  ExtendGreyRamp(gColour.rampMap);
+  BuildGreyBlock(gColour.rampMap, gColour.greyBlock);
 
   int base[3];
   RampBaseBytes(base);
@@ -221,9 +221,10 @@ void MakeRampShades(int ramp, uint8_t* dest) {
 // Odd ramps run light to dark; the grey ramp (144) is even.
 int RampSlotOf(int ramp, int shade) { return ramp * 32 + ((ramp & 1) ? 31 - shade : shade); }
 
-void ExtendGreyRamp(uint8_t* map) {
-  for (int i = kRampSlots; i < kGreyRamp + 128; ++i) map[i] = map[kGreyRamp + 31];
-  for (int i = kGreyRamp + 128; i < kRampMapBytes; ++i) map[i] = map[kGreyRamp];
+void BuildGreyBlock(const uint8_t* map, uint8_t* block) {
+  for (int i = 0; i < 32; ++i) block[i] = map[kGreyRamp + i];
+  for (int i = 32; i < 128; ++i) block[i] = map[kGreyRamp + 31];
+  for (int i = 128; i < 256; ++i) block[i] = map[kGreyRamp];
 }
 
 void LoadInitialPalette() {
@@ -235,15 +236,14 @@ void LoadInitialPalette() {
 
 int RebuildColourTables() {
   if (!gColour.shadeTable) return 1;
-  if (gColour.rampMap) return RebuildTables8();
-  RebuildTables16();
+  if (gColour.shadeColumns == 256 && gColour.rampMap) return RebuildTables8();
+  if (gColour.shadeColumns == 32) RebuildTables16();
   return 1;
 }
 
 int SetRampMapEntry(int slot, uint8_t index) {
   if (!gColour.rampMap) return 0;
   gColour.rampMap[slot] = index;
-  // The grey block's rest follows the grey ramp's two ends.
-  if (slot == kGreyRamp || slot == kGreyRamp + 31) ExtendGreyRamp(gColour.rampMap);
+  if (slot >= kGreyRamp) BuildGreyBlock(gColour.rampMap, gColour.greyBlock);
   return 1;
 }

@@ -1,8 +1,6 @@
 // The per-depth tables. Rows of the shade table and blocks of the ramp map are
 // reached by replacing the low byte of an address, so each table starts on a
 // 256-byte boundary strictly inside a block 256 bytes larger than the table.
-// The ramp map is there exactly when the tables are the 8-bit ones, so the
-// blocks held say which tables they are.
 #include <cstdint>
 
 #include "../entry/alloc.h"
@@ -24,6 +22,7 @@ void FreeShadeTable() {
   DriverFree(gColour.shadeTableBlock);
   gColour.shadeTableBlock = nullptr;
   gColour.shadeTable = nullptr;
+  gColour.shadeColumns = 0;
 }
 
 void FreeRampMap() {
@@ -32,7 +31,7 @@ void FreeRampMap() {
   gColour.rampMap = nullptr;
 }
 
-// Failure leaves the field cleared.
+// Failure leaves the field cleared; the block already held by the other table stays.
 bool AllocateAligned(int size, uint8_t** block, uint8_t** table) {
   *block = static_cast<uint8_t*>(DriverAlloc(size + kAlignSlack));
   *table = *block ? AlignedInside(*block) : nullptr;
@@ -44,16 +43,18 @@ bool AllocateAligned(int size, uint8_t** block, uint8_t** table) {
 int AllocateColourTables(int depth) {
   // A second installation without a release in between must not leak the
   // first one's blocks.
-  FreeColourTables();
+  FreeShadeTable();
   switch (depth) {
     case 8:
+      FreeRampMap();
       if (!AllocateAligned(kShadeTable8, &gColour.shadeTableBlock, &gColour.shadeTable)) return 0;
-      if (AllocateAligned(kRampMapBytes, &gColour.rampMapBlock, &gColour.rampMap)) return 1;
-      FreeShadeTable();  // half a set of 8-bit tables would pass for the 16-bit ones
-      return 0;
+      gColour.shadeColumns = 256;
+      return AllocateAligned(kRampSlots, &gColour.rampMapBlock, &gColour.rampMap);
     case 15:
-    case 16:
-      return AllocateAligned(kShadeTable16, &gColour.shadeTableBlock, &gColour.shadeTable);
+    case 16:  // no ramp map: rampMap stays as it was
+      if (!AllocateAligned(kShadeTable16, &gColour.shadeTableBlock, &gColour.shadeTable)) return 0;
+      gColour.shadeColumns = 32;
+      return 1;
     case 1:
     case 2:
       return 1;
@@ -69,3 +70,4 @@ void FreeColourTables() {
 
 const uint8_t* RampMap() { return gColour.rampMap; }
 const uint8_t* ShadeTable() { return gColour.shadeTable; }
+const uint8_t* GreyRampBlock() { return gColour.greyBlock; }

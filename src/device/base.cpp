@@ -18,7 +18,7 @@ void FillDivisionTable(int32_t* table) {
 // What the primitives look up, as the blocks now stand.
 void PublishTables() {
   const int32_t* row0 = gDevice.divisionTableBlock ? gDevice.divisionTableBlock + 32 * kDivisionColumns : nullptr;
-  SetDrawTables(DrawTables{row0, ShadeTable(), RampMap()});
+  SetDrawTables(DrawTables{row0, ShadeTable(), RampMap(), GreyRampBlock(), kGreyRampBlock});
 }
 
 // The depth buffer's sizes stay, as they do when the switch turns it off.

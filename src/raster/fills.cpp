@@ -24,9 +24,15 @@
 
 namespace {
 
-// Every block the smooth fills read is whole: the colour tables continue the
-// grey ramp, the last and only partly used block, through its 256 entries.
-const uint8_t* SmoothRampBlock(int32_t colour) { return gTarget.tables.rampMap + (colour & 0xFF00); }
+// A material's 256-byte RampMap block. The grey ramp fills only 32 entries
+// of its block, the last of the map; a ramp position that carries past
+// entry 31 (or wraps below 0) would read past the map, so grey smooth fills
+// read the block the colour tables keep whole instead.
+const uint8_t* SmoothRampBlock(int32_t colour) {
+  const DrawTables& tables = gTarget.tables;
+  const int block = colour & 0xFF00;
+  return block == tables.greyBlockOffset ? tables.greyBlock : tables.rampMap + block;
+}
 
 // Runs longer than 8 pixels go through the row fill (bytes up to a
 // word boundary, then aligned stores); shorter ones are written bytewise.

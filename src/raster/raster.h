@@ -35,7 +35,9 @@ struct DrawDepth {
 struct DrawTables {
   const int32_t* divisionRow0;  // DivisionTable row k = 0: entry k * 32 + j is (k << 16) / j, |k| <= 32, 1 <= j <= 31
   const uint8_t* shadeTable;    // ShadeTable: 32 rows of 256, each row on a 256-byte boundary
-  const uint8_t* rampMap;       // RampMap, its 256-byte blocks on boundaries, the grey block whole
+  const uint8_t* rampMap;       // RampMap, its 256-byte blocks on boundaries
+  const uint8_t* greyBlock;     // RampMap's last block, which the grey ramp only begins, kept whole
+  int32_t greyBlockOffset;      // that block's offset in RampMap
 };
 
 struct DrawTarget {
