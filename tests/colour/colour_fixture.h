@@ -1,6 +1,6 @@
-// Saves and restores the colour state and the driver palette around a test,
-// gives it a host context (for the base colour and the size limits), and
-// checks that the test left no heap block behind.
+// Starts and ends every test with the colour state of a fresh process, gives
+// it a host context (for the base colour and the size limits), and checks
+// that the test left no heap block behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
 
@@ -20,9 +20,9 @@ inline int Distance(const uint8_t* a, int r, int g, int b) {
 }
 
 inline void LinearEntry(int i, uint8_t* out) {
-  out[0] = GammaTable[gPalette.red[i]];
-  out[1] = GammaTable[gPalette.green[i]];
-  out[2] = GammaTable[gPalette.blue[i]];
+  out[0] = GammaTable()[Palette().red[i]];
+  out[1] = GammaTable()[Palette().green[i]];
+  out[2] = GammaTable()[Palette().blue[i]];
 }
 
 // Plain search over the entries the mask allows, on linear colours: the
@@ -49,17 +49,12 @@ inline int BruteForceFirst(int r, int g, int b, const uint32_t* mask) { return P
 class ColourFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedColour_ = gColour;
-    savedPalette_ = gPalette;
-    savedContext_ = gEntry.hostContext;
+    ResetColour();
+    savedContext_ = CurrentHostContext();
     std::memset(&context_, 0, sizeof context_);
     context_.device.sizeLimitA = 256;
     context_.device.sizeLimitB = 256;
-    gEntry.hostContext = &context_;
-    gColour.tree = nullptr;
-    gColour.shadeTable = gColour.shadeTableBlock = nullptr;
-    gColour.rampMap = gColour.rampMapBlock = nullptr;
-    gColour.gamma = 1.0f;
+    SetHostContext(&context_);
     live_ = AllocLiveBlocks();
   }
   void TearDown() override {
@@ -67,21 +62,23 @@ class ColourFixture : public ::testing::Test {
     ReleaseColourMatching();
     FreeColourTables();
     EXPECT_EQ(AllocLiveBlocks(), live_) << "heap blocks left behind";
-    gColour = savedColour_;
-    gPalette = savedPalette_;
-    gEntry.hostContext = savedContext_;
-    RebuildGammaTables();
+    ResetColour();
+    SetHostContext(savedContext_);
   }
 
   static void MaskOnly(std::initializer_list<int> entries) {
-    std::memset(gColour.matchMask, 0, sizeof gColour.matchMask);
+    for (int i = 0; i < 256; ++i) SetMatchState(i, 1);
     for (int i : entries) SetMatchState(i, 2);
   }
-  static void MaskAll() { std::memset(gColour.matchMask, 0xFF, sizeof gColour.matchMask); }
+  // Bit i & 31 of words[i >> 5]: entry i takes part.
+  static void MaskWords(const uint32_t* words) {
+    for (int i = 0; i < 256; ++i) SetMatchState(i, (words[i >> 5] >> (i & 31)) & 1 ? 2 : 1);
+  }
+  static void MaskAll() {
+    for (int i = 0; i < 256; ++i) SetMatchState(i, 2);
+  }
   static void SetEntry(int i, int r, int g, int b) {
-    gPalette.red[i] = static_cast<uint8_t>(r);
-    gPalette.green[i] = static_cast<uint8_t>(g);
-    gPalette.blue[i] = static_cast<uint8_t>(b);
+    SetPaletteEntry(i, static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   }
   static void RandomPalette(uint32_t seed) {
     std::mt19937 random(seed);
@@ -89,7 +86,7 @@ class ColourFixture : public ::testing::Test {
   }
   // Palette as device open builds it for a display without a palette.
   static void OpenPalette(float gamma) {
-    std::memset(&gPalette, 0, sizeof gPalette);
+    SetPalette(DriverPalette{});
     SetGamma(gamma);
     LoadInitialPalette();
   }
@@ -98,8 +95,6 @@ class ColourFixture : public ::testing::Test {
   long live_ = 0;
 
  private:
-  ColourState savedColour_;
-  DriverPalette savedPalette_;
   HostContext* savedContext_ = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "colour_fixture.h"
-#include "device/device.h"
 
 namespace {
 
@@ -42,13 +41,15 @@ class ConvertImageTest : public ColourFixture {
  protected:
   void SetUp() override {
     ColourFixture::SetUp();
-    savedDepth_ = gDevice.renderDepth;
-    gDevice.renderDepth = 8;
+    depth_ = 8;
   }
   void TearDown() override {
     for (uint8_t* pixels : converted_) DriverFree(pixels);
-    gDevice.renderDepth = savedDepth_;
     ColourFixture::TearDown();
+  }
+  // The conversion at the render depth depth_.
+  RasterRecord* ConvertImage(RasterRecord* source, RasterRecord* destination, int flags) {
+    return ConvertImageToDepth(depth_, source, destination, flags);
   }
   RasterRecord* Convert(SourceImage& source, RasterRecord* destination, int flags) {
     RasterRecord* answer = ConvertImage(&source.record, destination, flags);
@@ -60,7 +61,7 @@ class ConvertImageTest : public ColourFixture {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
   }
   std::vector<uint8_t*> converted_;
-  int savedDepth_ = 0;
+  int depth_ = 8;
 };
 
 TEST_F(ConvertImageTest, PackedPixelsAtFifteenAndSixteenBits) {
@@ -76,7 +77,7 @@ TEST_F(ConvertImageTest, PackedPixelsAtFifteenAndSixteenBits) {
       {4, 2, 4, 0x0821, 0x0401},  // green rounds by 2 at 16 bits, by 4 at 15
   };
   for (int depth : {16, 15}) {
-    gDevice.renderDepth = depth;
+    depth_ = depth;
     for (const Case& c : cases) {
       for (int sourceDepth : {24, 8}) {
         SourceImage source(3, 2, sourceDepth);
@@ -131,7 +132,7 @@ TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
   uint8_t pixels[64] = {};
   uint8_t palette[768] = {};
   for (int depth : {8, 16, 15}) {
-    gDevice.renderDepth = depth;
+    depth_ = depth;
     for (const Case& c : cases) {
       if (c.diffusionOnly && depth != 8) continue;
       SCOPED_TRACE(::testing::Message() << c.name << " at " << depth << " bits");
@@ -153,7 +154,7 @@ TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
       EXPECT_EQ(out.flags, 0x40);
     }
   }
-  gDevice.renderDepth = 8;
+  depth_ = 8;
   SourceImage small(2, 2, 24);
   RasterRecord out{};
   EXPECT_EQ(ConvertImage(nullptr, &out, 0), nullptr);
@@ -163,7 +164,7 @@ TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
 
 TEST_F(ConvertImageTest, UnsupportedDepths) {
   for (int depth : {1, 2, 4, 24, 32}) {
-    gDevice.renderDepth = depth;
+    depth_ = depth;
     SourceImage small(2, 2, 24);
     RasterRecord none{};
     EXPECT_EQ(Convert(small, &none, 0), nullptr) << depth;
@@ -212,7 +213,7 @@ TEST_F(ConvertImageTest, DirectMatching) {
             const uint8_t* rgb = sourceDepth == 8 ? source.palette.data() + 3 * *source.At(x, y) : source.At(x, y);
             int q[3] = {rgb[0], rgb[1], rgb[2]};
             if (flags & 2)
-              for (int& v : q) v = GammaTable[v];
+              for (int& v : q) v = GammaTable()[v];
             uint8_t c[3];
             LinearEntry(out.pixels[y * out.stride + x], c);
             ASSERT_EQ(Distance(c, q[0], q[1], q[2]), BruteForceDistance(q[0], q[1], q[2], gColour.matchMask))
@@ -237,7 +238,7 @@ TEST_F(ConvertImageTest, DiffusionOfAFlatPaletteColourIsExact) {
         // against the raw palette, so it equals the palette only at gamma 1.
         if (!(flags & 2) && gamma != 1.0f) continue;
         SourceImage source(23, 17, 24);
-        source.Fill(gPalette.red[entry], gPalette.green[entry], gPalette.blue[entry]);
+        source.Fill(Palette().red[entry], Palette().green[entry], Palette().blue[entry]);
         RasterRecord out{};
         ASSERT_EQ(Convert(source, &out, flags), &out);
         for (int y = 0; y < 17; ++y)
@@ -275,7 +276,7 @@ TEST_F(ConvertImageTest, DiffusionKeepsTheAverageInLinearValues) {
     int white = 0;
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) white += out.pixels[y * out.stride + x] == 11;
-    const double expected = (c.flags & 2) ? GammaTable[128] / 255.0 : 128 / 255.0;
+    const double expected = (c.flags & 2) ? GammaTable()[128] / 255.0 : 128 / 255.0;
     EXPECT_NEAR(white / 4096.0, expected, 0.01);
     // Spread evenly: each quarter of the image keeps the average too.
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -297,7 +298,7 @@ TEST_F(ConvertImageTest, FailedAllocationsLeaveTheDestination) {
   } cases[] = {{8, 0, 1}, {8, 1, 1}, {8, 1, 2}, {16, 0, 1}, {15, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " flags " << c.flags << " failAt " << c.failAt);
-    gDevice.renderDepth = c.depth;
+    depth_ = c.depth;
     SourceImage source(10, 10, 24);
     RasterRecord out{};
     out.width = 1, out.height = 2, out.stride = 3, out.depth = 4;

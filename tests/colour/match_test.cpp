@@ -21,7 +21,9 @@ TEST_F(NearestColourTree, AgreesWithPlainSearch) {
     RandomPalette(seed);
     std::mt19937 random(seed * 7919);
     if (seed % 3 == 0) {
-      for (uint32_t& word : gColour.matchMask) word = random();
+      uint32_t words[8];
+      for (uint32_t& word : words) word = random();
+      MaskWords(words);
     } else if (seed % 3 == 1) {
       MaskAll();
     }

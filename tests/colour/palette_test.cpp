@@ -63,9 +63,9 @@ TEST_F(InitialPalette, WorkedEntriesAtGammaOneAndTwoPointTwo) {
   };
   for (const Case& c : cases) {
     OpenPalette(c.gamma == 1.0f ? 1.0f : std::bit_cast<float>(0x400CCCCDu));
-    EXPECT_EQ(gPalette.red[c.entry], c.rgb.r) << "gamma " << c.gamma << " entry " << c.entry;
-    EXPECT_EQ(gPalette.green[c.entry], c.rgb.g) << "gamma " << c.gamma << " entry " << c.entry;
-    EXPECT_EQ(gPalette.blue[c.entry], c.rgb.b) << "gamma " << c.gamma << " entry " << c.entry;
+    EXPECT_EQ(Palette().red[c.entry], c.rgb.r) << "gamma " << c.gamma << " entry " << c.entry;
+    EXPECT_EQ(Palette().green[c.entry], c.rgb.g) << "gamma " << c.gamma << " entry " << c.entry;
+    EXPECT_EQ(Palette().blue[c.entry], c.rgb.b) << "gamma " << c.gamma << " entry " << c.entry;
   }
 }
 
@@ -88,17 +88,17 @@ TEST_F(InitialPalette, WritesExactly221TriplesWithOneBlackStart) {
 }
 
 TEST_F(InitialPalette, ShadePositions) {
-  gColour.rampSine = 0;
+  SetRampSine(0);
   EXPECT_EQ(ShadePosition(0), 0.0f);
   EXPECT_EQ(ShadePosition(1), 1.0f / 31.0f);
   EXPECT_EQ(ShadePosition(31), 31.0f * (1.0f / 31.0f));
   EXPECT_NEAR(ShadePosition(1), 0.0323f, 5e-5f);
   SetRampSine(7);
-  EXPECT_EQ(gColour.rampSine, 1);
+  EXPECT_EQ(RampSine(), 1);
   EXPECT_NEAR(ShadePosition(1), 0.0506f, 5e-5f);
   EXPECT_EQ(ShadePosition(31), 1.0f);
   SetRampSine(0);
-  EXPECT_EQ(gColour.rampSine, 0);
+  EXPECT_EQ(RampSine(), 0);
 }
 
 class ColourTables8 : public ColourFixture {
@@ -123,17 +123,16 @@ TEST(RampSlotOf, OddBandsRunBackward) {
   EXPECT_EQ(RampSlotOf(143, 31), 143 * 32);
   EXPECT_EQ(RampSlotOf(144, 31), 4639);  // the grey ramp is never reversed
   // The rebuild stores where RampIndex reads: any slot of a ramp with a shade.
-  uint8_t* saved = gColour.rampMap;
-  static uint8_t map[kRampSlots];
-  gColour.rampMap = map;
+  ASSERT_EQ(AllocateColourTables(8), 1);
+  for (int i = 0; i < kRampSlots; ++i) SetRampMapEntry(i, 0);
   for (int ramp = 0; ramp <= 144; ++ramp) {
     for (int shade = 0; shade < 32; ++shade) {
-      std::memset(map, 0, sizeof map);
-      map[RampSlotOf(ramp, shade)] = 1;
+      SetRampMapEntry(RampSlotOf(ramp, shade), 1);
       ASSERT_EQ(RampIndex(ramp * 32 + 7, shade), 1) << ramp << " " << shade;
+      SetRampMapEntry(RampSlotOf(ramp, shade), 0);
     }
   }
-  gColour.rampMap = saved;
+  FreeColourTables();
 }
 
 TEST_F(ColourTables8, RampMapHoldsNearestEntriesOddBandsReversed) {
@@ -260,7 +259,7 @@ TEST_F(ColourTables8, EntriesOutsideTheMaskAreLitToo) {
   // Lit at the lightest shade it stays near white, at shade 0 it is black.
   int light = gColour.shadeTable[31 * 256 + 250];
   int dark = gColour.shadeTable[250];
-  EXPECT_GE(gPalette.red[light], 200);
+  EXPECT_GE(Palette().red[light], 200);
   EXPECT_EQ(dark, 10);
   EXPECT_EQ(GetMatchState(light), 2);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "entry/alloc.h"
 
 namespace {
@@ -78,10 +78,10 @@ TEST(RampSlot, WorkedColours) {
 }
 
 TEST(RampIndex, ReversedRampsReadBackward) {
-  uint8_t* saved = gColour.rampMap;
+  ASSERT_EQ(AllocateColourTables(8), 1);
   uint8_t map[kRampSlots];
   for (int i = 0; i < kRampSlots; ++i) map[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-  gColour.rampMap = map;
+  for (int i = 0; i < kRampSlots; ++i) SetRampMapEntry(i, map[i]);
   struct Case {
     int slot, shade, entry;
   } cases[] = {
@@ -94,7 +94,7 @@ TEST(RampIndex, ReversedRampsReadBackward) {
       {4639, 31, 4639},
   };
   for (const Case& c : cases) EXPECT_EQ(RampIndex(c.slot, c.shade), map[c.entry]) << c.slot << " " << c.shade;
-  gColour.rampMap = saved;
+  FreeColourTables();
 }
 
 TEST(FloatComponent, ControlCodeOneConversion) {
@@ -121,7 +121,7 @@ TEST(FloatComponent, ControlCodeOneConversion) {
 }
 
 TEST(RampKnee, StoredInsideTheOpenInterval) {
-  float saved = gColour.rampKnee;
+  ResetColour();
   const float below1 = std::nextafter(1.0f, 0.0f);
   struct Case {
     float in, stored;
@@ -132,13 +132,13 @@ TEST(RampKnee, StoredInsideTheOpenInterval) {
   };
   for (const Case& c : cases) {
     SetRampKnee(c.in);
-    EXPECT_EQ(gColour.rampKnee, c.stored) << c.in;
-    EXPECT_TRUE(std::isfinite(1.0f / gColour.rampKnee) && std::isfinite(1.0f / (1.0f - gColour.rampKnee)));
+    EXPECT_EQ(RampKnee(), c.stored) << c.in;
+    EXPECT_TRUE(std::isfinite(1.0f / RampKnee()) && std::isfinite(1.0f / (1.0f - RampKnee())));
   }
   SetRampKnee(0.25f);
   SetRampKnee(NAN);
-  EXPECT_EQ(gColour.rampKnee, 0.25f);
-  gColour.rampKnee = saved;
+  EXPECT_EQ(RampKnee(), 0.25f);
+  ResetColour();
 }
 
 class ColourTables : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "device_fixture.h"
 
 namespace {
@@ -18,15 +18,15 @@ TEST_F(BaseTest, DivisionTableEntries) {
       {1, 31, 2114},     {-32, 31, -67650},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(gDevice.divisionRow0[c.k * 32 + c.j], c.expected) << "k " << c.k << " j " << c.j;
-  EXPECT_EQ(gDevice.divisionRow0 - gDevice.divisionTableBlock, 32 * 32);
+    EXPECT_EQ(Target().tables.divisionRow0[c.k * 32 + c.j], c.expected) << "k " << c.k << " j " << c.j;
+  EXPECT_EQ(Target().tables.divisionRow0 - gDevice.divisionTableBlock, 32 * 32);
 }
 
 // Every slot the base table owns, and not one byte more of the record.
 TEST(BaseInstall, WritesItsSlotsAndNothingElse) {
   HostContext context;
   std::memset(&context, 0xA5, sizeof context);
-  gEntry.hostContext = &context;
+  SetHostContext(&context);
   HostContext before = context;
   ASSERT_EQ(InstallBaseTable(&context.device, 640, 480, 8, 0), 1);
   DeviceRecord& d = context.device;
@@ -83,7 +83,7 @@ TEST(BaseInstall, WritesItsSlotsAndNothingElse) {
   d.transformVertices = b.transformVertices;
   EXPECT_EQ(std::memcmp(&context, &before, sizeof context), 0);
   ReleaseBaseTable();
-  gEntry.hostContext = nullptr;
+  SetHostContext(nullptr);
 }
 
 // Tables start on a 256-byte boundary strictly inside their blocks, also when
@@ -155,7 +155,7 @@ TEST_F(BaseTest, ReleaseFreesAndClears) {
   EXPECT_GT(AllocLiveBlocks(), baseline_);
   ReleaseBaseTable();
   EXPECT_EQ(AllocLiveBlocks(), baseline_);
-  EXPECT_EQ(gDevice.depthBuffer, nullptr);
+  EXPECT_EQ(Target().depth.buffer, nullptr);
   EXPECT_EQ(gDevice.divisionTableBlock, nullptr);
   EXPECT_EQ(gColour.shadeTable, nullptr);
   EXPECT_EQ(gColour.rampMap, nullptr);
@@ -175,7 +175,7 @@ TEST_F(BaseTest, PackAndUnpack) {
       {15, {0x8421, 0x4210, 0x2108}, 0x4104, {0x8000, 0x4000, 0x2000}},
   };
   for (const Case& c : cases) {
-    gDevice.renderDepth = c.depth;
+    InstallAt(c.depth);
     RgbRecord colour = c.colour;
     EXPECT_EQ(device().packColour(&colour), c.packed) << "depth " << c.depth;
     RgbRecord out{-1, -1, -1};
@@ -185,7 +185,7 @@ TEST_F(BaseTest, PackAndUnpack) {
     EXPECT_EQ(out.blue, c.unpacked.blue) << "depth " << c.depth;
   }
   // 5:6:5 above the slot at 8 bits: the slot bits do not leak into the colour.
-  gDevice.renderDepth = 8;
+  InstallAt(8);
   RgbRecord out{};
   device().unpackColour(0x8410FFFF, &out);
   EXPECT_EQ(out.red, 0x8000);
@@ -194,7 +194,7 @@ TEST_F(BaseTest, PackAndUnpack) {
 
   // Byte depths keep the top byte of each component; no unpacking there.
   for (int depth : {1, 2, 4, 24}) {
-    gDevice.renderDepth = depth;
+    InstallAt(depth);
     RgbRecord colour{0x1234, 0xABCD, 0xFF00};
     EXPECT_EQ(device().packColour(&colour), depth == 24 ? 0u : 0x12ABFF00u) << depth;
     RgbRecord untouched{7, 8, 9};
@@ -203,7 +203,6 @@ TEST_F(BaseTest, PackAndUnpack) {
     EXPECT_EQ(untouched.green, 8) << depth;
     EXPECT_EQ(untouched.blue, 9) << depth;
   }
-  gDevice.renderDepth = 8;
 }
 
 TEST_F(BaseTest, ShiftAddWraps) {

@@ -1,5 +1,4 @@
 #include "device_fixture.h"
-#include "raster/raster.h"
 
 namespace {
 
@@ -25,9 +24,8 @@ TEST_F(CameraTest, RowTableRebuiltWhenFlagged) {
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(rows[i], c.flagged ? raster.pixels + i * c.stride : nullptr) << "stride " << c.stride << " row " << i;
     EXPECT_EQ(raster.flags, kRasterConverted | kRasterBottomUp);  // only bit 3 cleared
-    EXPECT_EQ(gDevice.currentRowTable, rows);
-    EXPECT_EQ(gDevice.currentPitch, c.stride);
-    EXPECT_EQ(gSpan.fillPitch, c.stride);
+    EXPECT_EQ(Target().frame.rows, rows);
+    EXPECT_EQ(Target().frame.pitch, c.stride);
   }
 }
 
@@ -45,17 +43,20 @@ TEST_F(CameraTest, DrawingState) {
     t.camera.projection = c.projection;
     t.camera.viewportX = c.viewportX;
     t.camera.viewportY = c.viewportY;
-    gSpan.ditherRowX = gSpan.ditherRowX2 = nullptr;
+    // A field the begin forgets keeps this.
+    static const uint32_t kStale[16] = {};
+    static uint8_t* staleRows[1] = {};
+    SetDrawFrame(DrawFrame{staleRows, -1, -1, -1, -1, kStale, kStale, kStale, kStale});
     BeginCamera(&t.camera, 0);
-    EXPECT_EQ(gDevice.handlerMask, c.handlerMask) << "projection " << c.projection;
-    EXPECT_EQ(gDevice.ditherRowX, ditherTableX + c.phaseX);
-    EXPECT_EQ(gDevice.ditherRowX2, ditherTableX2 + c.phaseX);
-    EXPECT_EQ(gDevice.ditherRowY, ditherTableY + c.phaseY);
-    EXPECT_EQ(gDevice.ditherRowY2, ditherTableY2 + c.phaseY);
-    EXPECT_EQ(gSpan.ditherRowX, gDevice.ditherRowX);
-    EXPECT_EQ(gSpan.ditherRowX2, gDevice.ditherRowX2);
-    EXPECT_EQ(gDevice.cameraWidthFixed, 30 << 16);
-    EXPECT_EQ(gDevice.cameraHeightFixed, 20 << 16);
+    EXPECT_EQ(Target().frame.rows, t.camera.rowTable);
+    EXPECT_EQ(Target().frame.pitch, t.raster.stride);
+    EXPECT_EQ(Target().frame.handlerMask, c.handlerMask) << "projection " << c.projection;
+    EXPECT_EQ(Target().frame.ditherRowX, ditherTableX + c.phaseX);
+    EXPECT_EQ(Target().frame.ditherRowX2, ditherTableX2 + c.phaseX);
+    EXPECT_EQ(Target().frame.ditherRowY, ditherTableY + c.phaseY);
+    EXPECT_EQ(Target().frame.ditherRowY2, ditherTableY2 + c.phaseY);
+    EXPECT_EQ(Target().frame.widthFixed, 30 << 16);
+    EXPECT_EQ(Target().frame.heightFixed, 20 << 16);
   }
 }
 

@@ -52,7 +52,7 @@ TEST_F(CheckedTest, RectanglesOutsideAreReportedAndSkipped) {
     BeginCamera(&t.camera, 0);
     // One depth row fewer than the camera, so a clear to the camera's bottom is outside.
     ASSERT_EQ(GrowDepthBuffer(kWidth, kHeight - 1), 1);
-    auto* depth = reinterpret_cast<uint32_t*>(gDevice.depthBuffer);
+    auto* depth = reinterpret_cast<uint32_t*>(Target().depth.buffer);
     std::fill(depth, depth + kWidth * (kHeight - 1), 0xFFFFFFFFu);
     RectRecord rect = c.rect;
     switch (c.operation) {

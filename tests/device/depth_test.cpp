@@ -15,7 +15,7 @@ class DepthTest : public DeviceTest {
   }
 
   void TearDown() override {
-    while (gDevice.cameras) RemoveCameraEntry(gDevice.cameras);
+    while (CameraEntries()) RemoveCameraEntry(FindCameraEntry(CameraEntries()->camera));
     DeviceTest::TearDown();
   }
 
@@ -55,13 +55,13 @@ class DepthTest : public DeviceTest {
 };
 
 TEST_F(DepthTest, OnAtLoadAndTheSameStateIsANoOp) {
-  EXPECT_EQ(gDevice.depthBufferOn, 1);
+  EXPECT_EQ(DepthBufferOn(), 1);
   ASSERT_EQ(GrowDepthBuffer(8, 8), 1);
-  uint8_t* buffer = gDevice.depthBuffer;
+  uint8_t* buffer = Target().depth.buffer;
   device().setB[PrimitiveIndex(144)] = nullptr;
   const long allocations = AllocCount();
   EXPECT_EQ(DepthControl(5), 1);
-  EXPECT_EQ(gDevice.depthBuffer, buffer);
+  EXPECT_EQ(Target().depth.buffer, buffer);
   EXPECT_EQ(device().setB[PrimitiveIndex(144)], nullptr);  // nothing reinstalled
   EXPECT_EQ(AllocCount(), allocations);
 }
@@ -71,23 +71,23 @@ TEST_F(DepthTest, SwitchInstallsTheSets) {
   Create({&a, &b});
   ExpectSets(true);
   EXPECT_EQ(DepthControl(0), 1);
-  EXPECT_EQ(gDevice.depthBufferOn, 0);
-  EXPECT_EQ(gDevice.depthBuffer, nullptr);
+  EXPECT_EQ(DepthBufferOn(), 0);
+  EXPECT_EQ(Target().depth.buffer, nullptr);
   ExpectSets(false);
   EXPECT_EQ(device().setB[PrimitiveIndex(144)], device().setA[PrimitiveIndex(144)]);  // slots 400 and 144
 
   EXPECT_EQ(DepthControl(1), 1);
-  EXPECT_EQ(gDevice.depthBufferOn, 1);
-  EXPECT_EQ(gDevice.depthPitch, 1280);
-  EXPECT_EQ(gDevice.depthRows, 240);
-  ASSERT_NE(gDevice.depthBuffer, nullptr);
-  std::memset(gDevice.depthBuffer, 0, 1280 * 240);  // the whole block is there
+  EXPECT_EQ(DepthBufferOn(), 1);
+  EXPECT_EQ(Target().depth.pitch, 1280);
+  EXPECT_EQ(Target().depth.rows, 240);
+  ASSERT_NE(Target().depth.buffer, nullptr);
+  std::memset(Target().depth.buffer, 0, 1280 * 240);  // the whole block is there
   ExpectSets(true);
 }
 
 TEST_F(DepthTest, SlotInstallationByDepth) {
   for (int depth : {1, 16, 15, 4}) {
-    gDevice.renderDepth = depth;
+    InstallAt(depth);
     device().setA[PrimitiveIndex(64)] = nullptr;
     device().setB[PrimitiveIndex(64)] = nullptr;
     EXPECT_EQ(InstallPrimitiveSlots(&device(), 0), depth == 1 ? 1 : 0) << depth;
@@ -95,66 +95,66 @@ TEST_F(DepthTest, SlotInstallationByDepth) {
     EXPECT_EQ(device().setA[PrimitiveIndex(64)], nullptr) << depth;
     EXPECT_EQ(device().setB[PrimitiveIndex(64)], nullptr) << depth;
   }
-  gDevice.renderDepth = 8;
+  InstallAt(8);
   EXPECT_EQ(InstallPrimitiveSlots(&device(), 0), 1);
   ExpectSets(false);
 }
 
 TEST_F(DepthTest, GrowthAtCameraCreation) {
   ASSERT_EQ(GrowDepthBuffer(400, 100), 1);
-  EXPECT_EQ(gDevice.depthPitch, 1600);
+  EXPECT_EQ(Target().depth.pitch, 1600);
   ASSERT_EQ(GrowDepthBuffer(300, 200), 1);
-  EXPECT_EQ(gDevice.depthPitch, 1600);
-  EXPECT_EQ(gDevice.depthRows, 200);
-  std::memset(gDevice.depthBuffer, 0, 1600 * 200);
-  uint8_t* buffer = gDevice.depthBuffer;
+  EXPECT_EQ(Target().depth.pitch, 1600);
+  EXPECT_EQ(Target().depth.rows, 200);
+  std::memset(Target().depth.buffer, 0, 1600 * 200);
+  uint8_t* buffer = Target().depth.buffer;
   const long allocations = AllocCount();
   EXPECT_EQ(GrowDepthBuffer(400, 200), 1);
   EXPECT_EQ(GrowDepthBuffer(10, 10), 1);
-  EXPECT_EQ(gDevice.depthBuffer, buffer);
+  EXPECT_EQ(Target().depth.buffer, buffer);
   EXPECT_EQ(AllocCount(), allocations);
 
   // Turned off and on with no camera listed: the sizes stay, the buffer is
   // gone, and the next camera gets a buffer although it fits the old sizes.
   EXPECT_EQ(DepthControl(0), 1);
   EXPECT_EQ(DepthControl(1), 1);
-  EXPECT_EQ(gDevice.depthBuffer, nullptr);
-  EXPECT_EQ(gDevice.depthPitch, 1600);
+  EXPECT_EQ(Target().depth.buffer, nullptr);
+  EXPECT_EQ(Target().depth.pitch, 1600);
   ASSERT_EQ(GrowDepthBuffer(50, 50), 1);
-  ASSERT_NE(gDevice.depthBuffer, nullptr);
-  EXPECT_EQ(gDevice.depthPitch, 1600);
-  EXPECT_EQ(gDevice.depthRows, 200);
+  ASSERT_NE(Target().depth.buffer, nullptr);
+  EXPECT_EQ(Target().depth.pitch, 1600);
+  EXPECT_EQ(Target().depth.rows, 200);
 }
 
 // A failed allocation answers 0 and leaves the old buffer, its sizes and the slots.
 TEST_F(DepthTest, AllocationFailureKeepsTheOldBuffer) {
   ASSERT_EQ(GrowDepthBuffer(64, 32), 1);
-  uint8_t* buffer = gDevice.depthBuffer;
+  uint8_t* buffer = Target().depth.buffer;
   AllocSetHooks({1, 0, -1});
   EXPECT_EQ(GrowDepthBuffer(128, 32), 0);
   AllocResetHooks();
-  EXPECT_EQ(gDevice.depthBuffer, buffer);
-  EXPECT_EQ(gDevice.depthPitch, 256);
-  EXPECT_EQ(gDevice.depthRows, 32);
+  EXPECT_EQ(Target().depth.buffer, buffer);
+  EXPECT_EQ(Target().depth.pitch, 256);
+  EXPECT_EQ(Target().depth.rows, 32);
 
   TestCamera& a = Camera(200, 50);
   Create({&a});
   ASSERT_EQ(DepthControl(0), 1);
   ASSERT_EQ(GrowDepthBuffer(64, 32), 1);  // a camera created while off
-  buffer = gDevice.depthBuffer;
+  buffer = Target().depth.buffer;
   const long live = AllocLiveBlocks();
   AllocSetHooks({1, 0, -1});
   EXPECT_EQ(DepthControl(1), 0);
   AllocResetHooks();
-  EXPECT_EQ(gDevice.depthBufferOn, 0);
-  EXPECT_EQ(gDevice.depthBuffer, buffer);
+  EXPECT_EQ(DepthBufferOn(), 0);
+  EXPECT_EQ(Target().depth.buffer, buffer);
   EXPECT_EQ(AllocLiveBlocks(), live);
   ExpectSets(false);
 
   EXPECT_EQ(DepthControl(1), 1);
   EXPECT_EQ(AllocLiveBlocks(), live);  // the new buffer replaced the old one
-  EXPECT_EQ(gDevice.depthPitch, 800);
-  EXPECT_EQ(gDevice.depthRows, 50);
+  EXPECT_EQ(Target().depth.pitch, 800);
+  EXPECT_EQ(Target().depth.rows, 50);
   ExpectSets(true);
 }
 
@@ -169,10 +169,10 @@ TEST_F(DepthTest, SizedFromTheCameraBuffersNotTheRasters) {
   List({&a, &b, &unmade});
   ASSERT_EQ(DepthControl(0), 1);
   ASSERT_EQ(DepthControl(1), 1);
-  EXPECT_EQ(gDevice.depthPitch, 4 * 64);
-  EXPECT_EQ(gDevice.depthRows, 48);
-  ASSERT_NE(gDevice.depthBuffer, nullptr);
-  std::memset(gDevice.depthBuffer, 0, 4 * 64 * 48);  // the whole block is there
+  EXPECT_EQ(Target().depth.pitch, 4 * 64);
+  EXPECT_EQ(Target().depth.rows, 48);
+  ASSERT_NE(Target().depth.buffer, nullptr);
+  std::memset(Target().depth.buffer, 0, 4 * 64 * 48);  // the whole block is there
   ExpectSets(true);
 }
 
@@ -182,8 +182,8 @@ TEST_F(DepthTest, SizedFromTheCameraBuffersNotTheRasters) {
 TEST_F(DepthTest, OnWithoutCamerasWaitsForTheFirstBuffer) {
   ASSERT_EQ(DepthControl(0), 1);
   EXPECT_EQ(DepthControl(1), 1);
-  EXPECT_EQ(gDevice.depthBufferOn, 1);
-  EXPECT_EQ(gDevice.depthBuffer, nullptr);
+  EXPECT_EQ(DepthBufferOn(), 1);
+  EXPECT_EQ(Target().depth.buffer, nullptr);
   ExpectSets(false);
   RectRecord whole{0, 0, 16, 16};
   device().clearDepthRect(&whole);  // nothing to clear, nothing written
@@ -197,7 +197,7 @@ TEST_F(DepthTest, OnWithoutCamerasWaitsForTheFirstBuffer) {
   AllocSetHooks({1, 0, -1});
   EXPECT_EQ(DepthControl(1), 0);
   AllocResetHooks();
-  EXPECT_EQ(gDevice.depthBufferOn, 0);
+  EXPECT_EQ(DepthBufferOn(), 0);
   ExpectSets(false);
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "device/device.h"
+#include "colour/colour.h"
+#include "device/internal.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
+#include "raster/raster.h"
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -13,10 +15,18 @@ class DeviceTest : public ::testing::Test {
 
   void Install(int depth) {
     AllocResetHooks();
+    ResetDevice();
+    ResetColour();
     baseline_ = AllocLiveBlocks();
     context_ = HostContext{};
-    gEntry.hostContext = &context_;
-    gDevice = DeviceState{.depthBufferOn = 1};
+    SetHostContext(&context_);
+    installed_ = InstallBaseTable(&context_.device, 640, 480, depth, 0);
+  }
+
+  // The render depth is the one the base installation records: a case at
+  // another depth installs again (which starts the depth buffer afresh).
+  void InstallAt(int depth) {
+    ReleaseBaseTable();
     installed_ = InstallBaseTable(&context_.device, 640, 480, depth, 0);
   }
 
@@ -24,16 +34,16 @@ class DeviceTest : public ::testing::Test {
     AllocResetHooks();
     ReleaseBaseTable();
     EXPECT_EQ(AllocLiveBlocks(), baseline_) << "blocks left after the release";
-    gEntry.hostContext = nullptr;
+    ResetEntry();
   }
 
   DeviceRecord& device() { return context_.device; }
+  static const DrawTarget& Target() { return CurrentDrawTarget(); }
 
   HostContext context_{};
   long baseline_ = 0;
   int installed_ = 0;
 };
-
 #include <cstring>
 #include <vector>
 

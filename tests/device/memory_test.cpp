@@ -24,7 +24,7 @@ TEST_F(MemoryTest, FillRectIsExact) {
       {16, {159, 5, 1, 1}}, {16, {3, 3, 0, 2}},
   };
   for (const Case& c : cases) {
-    gDevice.renderDepth = c.depth;
+    InstallAt(c.depth);
     const int b = c.depth == 8 ? 1 : 2;
     TestCamera t(160, 6, b, kGuard, kSentinel);
     t.camera.backgroundIndex = 0x1234AB;
@@ -45,7 +45,6 @@ TEST_F(MemoryTest, FillRectIsExact) {
       }
     }
   }
-  gDevice.renderDepth = 8;
 }
 
 // Rows back to back, top-down and bottom-up (negative pitch, as a DIB
@@ -70,7 +69,6 @@ TEST_F(MemoryTest, FillRectOnBackToBackRows) {
       camera.width = kWidth;
       camera.height = kHeight;
       camera.backgroundIndex = 0x5C;
-      gDevice.renderDepth = 8;
       BeginCamera(&camera, 0);
       RectRecord rect = c;
       EXPECT_EQ(device().fillRect(&camera, &rect), 1);
@@ -116,7 +114,7 @@ TEST_F(MemoryTest, ClearDepthRectIsExact) {
   ASSERT_EQ(GrowDepthBuffer(width, height), 1);
   const RectRecord cases[] = {{3, 1, 2, 2}, {0, 0, 40, 5}, {39, 4, 1, 1}, {1, 4, 39, 1}, {5, 2, 0, 3}, {5, 2, 3, 0}};
   for (const RectRecord& c : cases) {
-    auto* depth = reinterpret_cast<uint32_t*>(gDevice.depthBuffer);
+    auto* depth = reinterpret_cast<uint32_t*>(Target().depth.buffer);
     std::fill(depth, depth + width * height, 0xFFFFFFFFu);
     RectRecord rect = c;
     device().clearDepthRect(&rect);
@@ -134,7 +132,7 @@ TEST_F(MemoryTest, ClearDepthRectIsExact) {
 
 TEST_F(MemoryTest, CopyBackdropRect) {
   for (int depth : {8, 16}) {
-    gDevice.renderDepth = depth;
+    InstallAt(depth);
     const int b = depth == 8 ? 1 : 2;
     TestCamera t(24, 6, b, kGuard, kSentinel);
     TestCamera backdrop(30, 8, b, 0, 0);
@@ -154,7 +152,6 @@ TEST_F(MemoryTest, CopyBackdropRect) {
       }
     }
   }
-  gDevice.renderDepth = 8;
 }
 
 TEST_F(MemoryTest, CopyCameraToRaster) {

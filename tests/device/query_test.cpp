@@ -27,19 +27,18 @@ TEST_F(QueryTest, Queries) {
       {16, 18, 4, 0, kUntouched}, {16, 8, 4, 1, 0x41F80000}, {16, 10, 3, 0, kUntouched},
   };
   for (const Case& c : cases) {
-    gDevice.renderDepth = device().pixelDepth = c.depth;
+    InstallAt(c.depth);
     uint32_t out[2] = {kUntouched, kUntouched};
     EXPECT_EQ(device().query(c.code, out, c.outSize), c.answer) << "depth " << c.depth << " code " << c.code;
     EXPECT_EQ(out[0], c.value) << "depth " << c.depth << " code " << c.code;
     EXPECT_EQ(out[1], kUntouched);
   }
-  gDevice.renderDepth = device().pixelDepth = 8;
+  InstallAt(8);
   EXPECT_EQ(device().query(1, nullptr, 4), 0);
-  gColour.rampSine = 1;
+  ASSERT_EQ(device().control(kBaseControlRampSine, 1, nullptr, 0), 1);
   uint32_t sine = 0;
   EXPECT_EQ(device().query(17, &sine, 4), 1);
   EXPECT_EQ(sine, 1u);
-  gColour.rampSine = 0;
 }
 
 TEST_F(QueryTest, ControlSlotForShade) {
@@ -57,38 +56,37 @@ TEST_F(QueryTest, ControlSlotForShade) {
 }
 
 TEST_F(QueryTest, ControlRampMapEntry) {
-  ASSERT_NE(gColour.rampMap, nullptr);
+  ASSERT_NE(RampMap(), nullptr);
   struct Case {
     int value, dataSize, answer;
   } const cases[] = {{0, 4, 1}, {4639, 4, 1}, {4640, 4, 0}, {-1, 4, 0}, {7, 3, 0}};
   for (const Case& c : cases) {
-    std::memset(gColour.rampMap, 0, kRampSlots);
+    for (int i = 0; i < kRampSlots; ++i) SetRampMapEntry(i, 0);
     uint8_t data[4] = {0x9D, 1, 2, 3};
     EXPECT_EQ(device().control(2, c.value, data, c.dataSize), c.answer) << c.value;
     for (int i = 0; i < kRampSlots; ++i)
-      ASSERT_EQ(gColour.rampMap[i], c.answer && i == c.value ? 0x9D : 0) << "value " << c.value << " entry " << i;
+      ASSERT_EQ(RampMap()[i], c.answer && i == c.value ? 0x9D : 0) << "value " << c.value << " entry " << i;
   }
 }
 
 TEST_F(QueryTest, ControlRampOptions) {
   EXPECT_EQ(device().control(8, 5, nullptr, 0), 1);
-  EXPECT_EQ(gColour.rampSine, 1);
+  EXPECT_EQ(RampSine(), 1);
   EXPECT_EQ(device().control(8, 0, nullptr, 0), 1);
-  EXPECT_EQ(gColour.rampSine, 0);
+  EXPECT_EQ(RampSine(), 0);
 
   float knee = 0.5f;
   EXPECT_EQ(device().control(9, 0, &knee, 4), 1);
-  EXPECT_EQ(gColour.rampKnee, 0.5f);
+  EXPECT_EQ(RampKnee(), 0.5f);
   for (float outside : {0.0f, -2.0f, 1.0f, 7.5f}) {
     EXPECT_EQ(device().control(9, 0, &outside, 4), 1) << outside;
-    EXPECT_GT(gColour.rampKnee, 0.0f) << outside;
-    EXPECT_LT(gColour.rampKnee, 1.0f) << outside;
+    EXPECT_GT(RampKnee(), 0.0f) << outside;
+    EXPECT_LT(RampKnee(), 1.0f) << outside;
   }
   knee = 0.25f;
   EXPECT_EQ(device().control(9, 0, &knee, 2), 0);
-  EXPECT_NE(gColour.rampKnee, 0.25f);
+  EXPECT_NE(RampKnee(), 0.25f);
   EXPECT_EQ(device().control(12, 0, nullptr, 0), 1);
-  gColour.rampKnee = 0.75f;
 }
 
 TEST_F(QueryTest, ControlPaletteAndMatchEntries) {
@@ -117,9 +115,8 @@ TEST_F(QueryTest, ControlPaletteAndMatchEntries) {
 TEST_F(QueryTest, ControlsNeedEightBits) {
   uint8_t data[12] = {};
   for (int code : {0, 3, 4, 5, 6, 7, 15, 100, -1}) EXPECT_EQ(device().control(code, 1, data, 12), 0) << code;
-  gDevice.renderDepth = 16;
+  InstallAt(16);
   for (int code = 1; code <= 14; ++code) EXPECT_EQ(device().control(code, 1, data, 12), 0) << code;
-  gDevice.renderDepth = 8;
 }
 
 RgbRecord gHostUnpacked;

@@ -12,9 +12,9 @@ struct NoRangeViolations {
 #if defined(RAMP8_CHECKED)
   NoRangeViolations() { CheckedReset(1); }
   ~NoRangeViolations() {
-    EXPECT_EQ(gChecked.violations, 0) << "first in " << gChecked.routine << ", buffer "
-                                      << static_cast<int>(gChecked.buffer) << ", row " << gChecked.row
-                                      << ", columns " << gChecked.first << ".." << gChecked.end;
+    EXPECT_EQ(CheckedRecord().violations, 0) << "first in " << CheckedRecord().routine << ", buffer "
+                                      << static_cast<int>(CheckedRecord().buffer) << ", row " << CheckedRecord().row
+                                      << ", columns " << CheckedRecord().first << ".." << CheckedRecord().end;
     CheckedReset(0);
   }
 #endif
@@ -23,11 +23,11 @@ struct NoRangeViolations {
 #if defined(RAMP8_CHECKED)
 // The first violation recorded is this one.
 inline void ExpectFirstViolation(const char* routine, CheckedBuffer buffer, int row, int first, int end) {
-  ASSERT_GE(gChecked.violations, 1);
-  EXPECT_STREQ(gChecked.routine, routine);
-  EXPECT_EQ(gChecked.buffer, buffer);
-  EXPECT_EQ(gChecked.row, row);
-  EXPECT_EQ(gChecked.first, first);
-  EXPECT_EQ(gChecked.end, end);
+  ASSERT_GE(CheckedRecord().violations, 1);
+  EXPECT_STREQ(CheckedRecord().routine, routine);
+  EXPECT_EQ(CheckedRecord().buffer, buffer);
+  EXPECT_EQ(CheckedRecord().row, row);
+  EXPECT_EQ(CheckedRecord().first, first);
+  EXPECT_EQ(CheckedRecord().end, end);
 }
 #endif

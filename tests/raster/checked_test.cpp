@@ -116,7 +116,11 @@ TEST(Checked, OutsideTheCameraIsReportedAndSkipped) {
     SCOPED_TRACE(c.what);
     const SkipViolations skip;
     Canvas canvas(kWidth, kHeight);
-    if (c.shortDepth) gDevice.depthRows = kShortDepthRows;
+    if (c.shortDepth) {
+      DrawDepth depth = CurrentDrawTarget().depth;
+      depth.rows = kShortDepthRows;
+      SetDrawDepth(depth);
+    }
     Primitive p(c);
     p.Draw(c);
     ExpectFirstViolation(c.routine, c.buffer, c.row, c.first, c.end);

@@ -2,7 +2,7 @@
 // run-time choices, no templates, no shortcuts (the edge slope is divided,
 // the log index is looked up with its test, the step bases are integers),
 // so the driver's families can be compared with it pixel for pixel. It draws
-// into the current camera (gDevice rows and depth buffer, gColour's shade
+// into the current camera (the drawing target's rows, depth buffer and shade
 // table, the dither rows) and reads the span tables the driver built.
 //
 // A Trace, when given, receives every pixel the spans consider with the
@@ -173,11 +173,12 @@ class Model {
     }
     const int r1 = k[1].y - k[0].y, r2 = k[2].y - k[0].y;
     texels_ = polygon_->material->texture->texels;
-    row_ = gDevice.currentRowTable[k[0].y];
+    const DrawTarget& target = CurrentDrawTarget();
+    row_ = target.frame.rows[k[0].y];
     y_ = k[0].y;
-    depthRow_ = reinterpret_cast<uint32_t*>(gDevice.depthBuffer + k[0].y * gDevice.depthPitch);
-    shadeRow_ = gColour.shadeTable + 256 * (polygon_->shade >> 16);
-    seed_ = (dir_ == 0 ? gDevice.ditherRowY : gDevice.ditherRowY2)[k[0].y & 7];
+    depthRow_ = reinterpret_cast<uint32_t*>(target.depth.buffer + k[0].y * target.depth.pitch);
+    shadeRow_ = target.tables.shadeTable + 256 * (polygon_->shade >> 16);
+    seed_ = (dir_ == 0 ? target.frame.ditherRowY : target.frame.ditherRowY2)[k[0].y & 7];
     threshold_ = polygon_->material->opacity;
 
     if (r1 == 0) {
@@ -293,8 +294,8 @@ class Model {
         const uint32_t vs = dir_ == 0 ? lV : rV, ve = dir_ == 0 ? rV : lV;
         Span(n, dir_ == 0 ? xl : xr - 1, dir_ == 0 ? xl : xr, ws, we, us, ue, vs, ve);
       }
-      row_ += gDevice.currentPitch;
-      depthRow_ = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(depthRow_) + gDevice.depthPitch);
+      row_ += CurrentDrawTarget().frame.pitch;
+      depthRow_ = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(depthRow_) + CurrentDrawTarget().depth.pitch);
       ++y_;
       seed_ ^= seed_ >> 6;
     }
@@ -309,7 +310,7 @@ class Model {
       perspective = int32_t(ws - we) >= 0x800000;
     }
     const bool x2 = dir_ == 1 && (k_.screenDoor || (k_.light == Light::kSmooth && k_.depth && perspective));
-    const uint32_t* rowX = noiseRow_ ? noiseRow_ : x2 ? gSpan.ditherRowX2 : gSpan.ditherRowX;
+    const uint32_t* rowX = noiseRow_ ? noiseRow_ : x2 ? CurrentDrawTarget().frame.ditherRowX2 : CurrentDrawTarget().frame.ditherRowX;
     uint32_t noise = rowX[noiseColumn & 7] ^ (seed_ & 0xFF);
     span_ = {0, 0, 0, 0, perspective, n, 0, 0, ws, we, us, ue, vs, ve};
     uint32_t z = uint32_t(z_);
@@ -428,7 +429,7 @@ class Model {
     if (k_.light == Light::kSmooth) {
       int r = int8_t(uint8_t((shade + int32_t(d)) >> 8));
       r = r < 0 ? 0 : r > 31 ? 31 : r;
-      colour = gColour.shadeTable[r * 256 + t];
+      colour = CurrentDrawTarget().tables.shadeTable[r * 256 + t];
     }
     row_[x] = colour;
   }

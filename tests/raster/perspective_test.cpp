@@ -10,6 +10,7 @@
 
 #include "raster/handlers.h"
 #include "raster/perspective/families.h"
+#include "raster/perspective/perspective.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -716,7 +717,7 @@ TEST(PerspectiveHandlers, DirectionAndNoiseSeed) {
   for (int direction : {0, 1}) {
     for (TriangleHandler h : {PerspectiveJitterUnlit, PerspectiveSmoothDepth, PerspectiveUnlitScreenDoor}) {
       Canvas canvas(32, 16);
-      gDevice.ditherRowY2 = kDitherX2 + 3;  // a table unlike ditherRowY's
+      Canvas::ChangeFrame([](DrawFrame& f) { f.ditherRowY2 = kDitherX2 + 3; });  // a table unlike ditherRowY's
       Triangle t({10, 2}, {0, 12}, {20, 12}, texels.data());
       t[1].screenZ = direction ? 0x01000000 : 0x03000000;
       t[2].screenZ = direction ? 0x03000000 : 0x01000000;

@@ -106,7 +106,8 @@ uint64_t RunCase(const Group& group, int seed, std::vector<uint8_t>& texels, boo
   Random r(static_cast<uint32_t>(seed) * 2654435761u + 17);
   Canvas canvas(kWidth, kHeight);
   canvas.Install(r.Below(8), r.Below(8));
-  gDevice.handlerMask = r.Below(2) ? 7 : 5;
+  const int handlerMask = r.Below(2) ? 7 : 5;
+  Canvas::ChangeFrame([&](DrawFrame& f) { f.handlerMask = handlerMask; });
   const uint8_t background = static_cast<uint8_t>(r.Word());
   const uint32_t depthBase = r.Word();
   const uint32_t depthSlope = r.Word() & 0xFFFF;

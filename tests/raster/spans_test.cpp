@@ -48,7 +48,7 @@ struct SpanFixture {
     s.shadeRow = canvas.ShadeTable();
     s.uv = uv;
     s.uvDx = uvDx;
-    s.ditherRowX = dither;
+    textured_test::Canvas::ChangeFrame([&](DrawFrame& frame) { frame.ditherRowX = dither; });
     s.opacityThreshold = 256;
   }
 };

@@ -1,6 +1,8 @@
 // Test scaffolding for the textured handlers: a frame and a depth buffer with
 // guard bands around every row, the DivisionTable, a shade table whose
-// entries name their row and column, the dither rows, and host records.
+// entries name their row and column, the dither rows, and host records. The
+// canvas reaches the rasterizer as the driver does: its frame through camera
+// begin, its depth buffer and tables through the drawing target's calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +14,12 @@
 #include <new>
 #include <vector>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "device/device.h"
 #include "entry/records.h"
 #include "raster/perspective/tables.h"
 #include "raster/raster.h"
+#include "raster/state.h"
 
 namespace textured_test {
 
@@ -73,7 +76,11 @@ struct Canvas {
   std::vector<uint32_t> depth;
   AlignedBytes shadeTable = AllocateAligned(32 * 256);
   AlignedBytes rampMap = AllocateAligned(kRampSlots);
+  AlignedBytes greyBlock = AllocateAligned(256);
   DivisionTable division;
+  // The host's records of the camera the canvas is.
+  RasterRecord raster{};
+  CameraRecord camera{};
 
   Canvas(int w, int h) : width(w), height(h), pitch(w + 2 * kGuard + 3), depthWords(w + 2 * kGuard) {
     frame.assign(static_cast<size_t>(pitch) * (h + 2 * kGuardRows), kFrameGuard);
@@ -82,36 +89,57 @@ struct Canvas {
     for (int r = 0; r < 32; ++r)
       for (int t = 0; t < 256; ++t) shadeTable[r * 256 + t] = ShadeEntry(r, t);
     for (int i = 0; i < kRampSlots; ++i) rampMap[i] = RampEntry(i);
+    BuildGreyBlock(rampMap.get(), greyBlock.get());
+    raster.pixels = rows[0];
+    raster.width = w;
+    raster.height = h;
+    raster.depth = 8;
+    raster.stride = pitch;
+    camera.raster = &raster;
+    camera.rowTable = rows.data();
+    camera.width = w;
+    camera.height = h;
+    camera.projection = 1;  // perspective: every handler selectable
     Clear();
     Install();
   }
 
   uint8_t* ShadeTable() { return shadeTable.get(); }
 
-  // Makes this canvas the current camera: rows, depth, tables, dither phase 0.
+  // Makes this canvas the current camera, its viewport at the dither phase
+  // given: camera begin loads the frame; depth and tables go to the target.
   void Install(int viewportX = 0, int viewportY = 0) {
-    gDevice.currentRowTable = rows.data();
-    gDevice.currentPitch = pitch;
-    gDevice.cameraWidthFixed = width << 16;
-    gDevice.cameraHeightFixed = height << 16;
-    gDevice.handlerMask = 7;
-    gDevice.depthBuffer = reinterpret_cast<uint8_t*>(&depth[static_cast<size_t>(depthWords) * kGuardRows + kGuard]);
-    gDevice.depthPitch = depthWords * 4;
-    gDevice.depthRows = height;
-    gDevice.divisionRow0 = division.Row0();
-    gDevice.ditherRowX = kDitherX + (viewportX & 7);
-    gDevice.ditherRowY = kDitherY + (viewportY & 7);
-    gDevice.ditherRowX2 = kDitherX2 + (viewportX & 7);
-    gDevice.ditherRowY2 = kDitherY + (viewportY & 7);
-    gSpan.ditherRowX = gDevice.ditherRowX;
-    gSpan.ditherRowX2 = gDevice.ditherRowX2;
-    gSpan.fillPitch = pitch;
-    gColour.shadeTable = ShadeTable();
-    gColour.rampMap = rampMap.get();
+    camera.viewportX = viewportX;
+    camera.viewportY = viewportY;
+    ASSERT_EQ(BeginCamera(&camera, 0), 1);
+    SetDrawDepth(DrawDepth{reinterpret_cast<uint8_t*>(&depth[static_cast<size_t>(depthWords) * kGuardRows + kGuard]),
+                           depthWords * 4, height});
+    SetDrawTables(DrawTables{division.Row0(), ShadeTable(), rampMap.get(), greyBlock.get(), kGreyRampBlock});
+    // What begin loaded is what these tests' own tables say.
+    const DrawFrame& frame = CurrentDrawTarget().frame;
+    ASSERT_EQ(frame.rows, rows.data());
+    ASSERT_EQ(frame.pitch, pitch);
+    ASSERT_EQ(frame.widthFixed, width << 16);
+    ASSERT_EQ(frame.heightFixed, height << 16);
+    ASSERT_EQ(frame.handlerMask, 7);
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(frame.ditherRowX[i], kDitherX[(viewportX & 7) + i]) << i;
+      ASSERT_EQ(frame.ditherRowY[i], kDitherY[(viewportY & 7) + i]) << i;
+      ASSERT_EQ(frame.ditherRowX2[i], kDitherX2[(viewportX & 7) + i]) << i;
+      ASSERT_EQ(frame.ditherRowY2[i], kDitherY[(viewportY & 7) + i]) << i;
+    }
     // The perspective spans' tables, built once for the process as open would.
     if (!gSpanTables.exp2Table) {
       EXPECT_EQ(BuildSpanTables(), 1);
     }
+  }
+
+  // Changes one part of the frame camera begin loaded (a test of what reads it).
+  template <typename Change>
+  static void ChangeFrame(Change change) {
+    DrawFrame frame = CurrentDrawTarget().frame;
+    change(frame);
+    SetDrawFrame(frame);
   }
 
   uint8_t& Pixel(int x, int y) { return rows[y][x]; }

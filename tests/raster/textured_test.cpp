@@ -364,7 +364,7 @@ TEST(PolygonSlots, SelectByGroupStyleAndMask) {
     Polygon p({{20, 2}, {8, 10}, {12, 26}, {30, 27}, {36, 9}}, texture.data());
     make(p, c.style);
     bySlot.Install();
-    gDevice.handlerMask = c.mask;
+    Canvas::ChangeFrame([&](DrawFrame& f) { f.handlerMask = c.mask; });
     EXPECT_EQ(c.slot(p.record(), 0), 0);
     byHandler.Install();
     for (int k = 3; k >= 1; --k) c.expected(p.record(), &p[0], &p[k], &p[k + 1]);

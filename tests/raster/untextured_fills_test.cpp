@@ -18,9 +18,9 @@ using untextured_test::RampEntry;
 // its low byte XOR the seed (ditherRowY[topY & 7], stepped once per row),
 // then noise ^= noise >> 6 once per pixel.
 uint32_t NoiseByte(int topY, int r, int x0, int i) {
-  uint32_t seed = gDevice.ditherRowY[topY & 7];
+  uint32_t seed = CurrentDrawTarget().frame.ditherRowY[topY & 7];
   for (int k = 0; k < r; ++k) seed ^= seed >> 6;
-  const uint32_t word = gSpan.ditherRowX[x0 & 7];
+  const uint32_t word = CurrentDrawTarget().frame.ditherRowX[x0 & 7];
   uint32_t noise = (word & ~0xFFu) | ((word ^ seed) & 0xFFu);
   for (int k = 0; k < i; ++k) noise ^= noise >> 6;
   return noise & 0xFF;
