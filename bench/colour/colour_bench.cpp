@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "device/device.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
@@ -23,13 +23,13 @@ HostContext gContext;
 
 // The palette and tables as an 8-bit open on a display without a palette.
 void OpenColour(float gamma) {
-  gEntry.hostContext = &gContext;
+  SetHostContext(&gContext);
   gContext.device.sizeLimitA = gContext.device.sizeLimitB = 256;
-  std::memset(&gPalette, 0, sizeof gPalette);
+  SetPalette(DriverPalette{});
   SetGamma(gamma);
   LoadInitialPalette();
-  if (!gColour.shadeTable) AllocateColourTables(8);
-  gDevice.renderDepth = 8;
+  static DeviceRecord device;
+  if (!ShadeTable()) InstallBaseTable(&device, 0, 0, 8, 0);
 }
 
 // Plain search in candidate order, the earlier winning ties, as the leaves do.
@@ -40,7 +40,7 @@ struct PlainSearch {
 
   PlainSearch() {
     for (int i = 0; i < 256; ++i) {
-      uint8_t c[3] = {GammaTable[gPalette.red[i]], GammaTable[gPalette.green[i]], GammaTable[gPalette.blue[i]]};
+      uint8_t c[3] = {GammaTable()[Palette().red[i]], GammaTable()[Palette().green[i]], GammaTable()[Palette().blue[i]]};
       if (GetMatchState(i) != 2) continue;
       bool duplicate = false;
       for (int j = 0; j < count && !duplicate; ++j) duplicate = std::memcmp(linear[j], c, 3) == 0;
@@ -50,8 +50,8 @@ struct PlainSearch {
     }
   }
   int Distance(int entry, const int* q) const {
-    const uint8_t c[3] = {GammaTable[gPalette.red[entry]], GammaTable[gPalette.green[entry]],
-                          GammaTable[gPalette.blue[entry]]};
+    const uint8_t c[3] = {GammaTable()[Palette().red[entry]], GammaTable()[Palette().green[entry]],
+                          GammaTable()[Palette().blue[entry]]};
     return (c[0] - q[0]) * (c[0] - q[0]) + (c[1] - q[1]) * (c[1] - q[1]) + (c[2] - q[2]) * (c[2] - q[2]);
   }
   int Nearest(int r, int g, int b) const {
@@ -84,10 +84,10 @@ void PlainRebuild(const PlainSearch& search, uint8_t* rampMap, uint8_t* shadeTab
   int base[3];
   RampBaseBytes(base);
   for (int p = 0; p < 256; ++p) {
-    const uint8_t linear[3] = {GammaTable[gPalette.red[p]], GammaTable[gPalette.green[p]], GammaTable[gPalette.blue[p]]};
+    const uint8_t linear[3] = {GammaTable()[Palette().red[p]], GammaTable()[Palette().green[p]], GammaTable()[Palette().blue[p]]};
     for (int s = 0; s < 32; ++s) {
       int* lit = queries[kRampSlots + s * 256 + p];
-      LitColour(linear, ShadePosition(s), gColour.rampKnee, base, lit);
+      LitColour(linear, ShadePosition(s), RampKnee(), base, lit);
       shadeTable[s * 256 + p] = static_cast<uint8_t>(search.Nearest(lit[0], lit[1], lit[2]));
     }
   }
@@ -120,7 +120,7 @@ void BM_RebuildColourTables8(benchmark::State& state) {
   int ties = 0;
   for (int i = 0; i < kRampSlots + 8192; ++i) {
     int plain = i < kRampSlots ? rampMap[i] : shadeTable[i - kRampSlots];
-    int tree = i < kRampSlots ? gColour.rampMap[i] : gColour.shadeTable[i - kRampSlots];
+    int tree = i < kRampSlots ? RampMap()[i] : ShadeTable()[i - kRampSlots];
     if (plain == tree) continue;
     if (search.Distance(plain, queries[i]) != search.Distance(tree, queries[i])) {
       state.SkipWithError("plain search and the octree disagree");

@@ -8,11 +8,19 @@
 
 #include "device/device.h"
 #include "entry/alloc.h"
+#include "raster/raster.h"
 #include "../report.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
+
+// The base table at 8 bits, as open installs it, once for the process.
+void InstallEightBits() {
+  static DeviceRecord device;
+  static const int installed = InstallBaseTable(&device, kWidth, kHeight, 8, 0);
+  (void)installed;
+}
 
 struct Frame {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kWidth * kHeight + 64);
@@ -32,7 +40,7 @@ struct Frame {
     camera.width = kWidth;
     camera.height = kHeight;
     camera.backgroundIndex = 0x37;
-    gDevice.renderDepth = 8;
+    InstallEightBits();
     BeginCamera(&camera, 0);
   }
 };
@@ -77,16 +85,13 @@ void BM_FillRectVsMemset(benchmark::State& state) {
 BENCHMARK(BM_FillRectVsMemset)->UseManualTime();
 
 void BM_ClearDepthRectVsMemset(benchmark::State& state) {
-  gDevice.depthBuffer = nullptr;
+  InstallEightBits();
   if (!GrowDepthBuffer(kWidth, kHeight)) {
     state.SkipWithError("no depth buffer");
     return;
   }
   RectRecord rect{0, 0, kWidth, kHeight};
-  Alternate(state, gDevice.depthBuffer, 4 * kWidth * kHeight, 0, [&] { ClearDepthRect(&rect); });
-  DriverFree(gDevice.depthBuffer);
-  gDevice.depthBuffer = nullptr;
-  gDevice.depthPitch = gDevice.depthRows = 0;
+  Alternate(state, CurrentDrawTarget().depth.buffer, 4 * kWidth * kHeight, 0, [&] { ClearDepthRect(&rect); });
 }
 BENCHMARK(BM_ClearDepthRectVsMemset)->UseManualTime();
 

@@ -104,7 +104,9 @@ void FlatFillAgainstMemset(benchmark::State& state) {
   MaterialRecord material{};
   material.colour = 0x40;
   std::vector<uint8_t> rampBlock(kRampSlots + 512, 1);
-  gColour.rampMap = rampBlock.data() + ((256 - (reinterpret_cast<uintptr_t>(rampBlock.data()) & 255)) & 255);
+  DrawTables tables = CurrentDrawTarget().tables;
+  tables.rampMap = rampBlock.data() + ((256 - (reinterpret_cast<uintptr_t>(rampBlock.data()) & 255)) & 255);
+  SetDrawTables(tables);
   auto* polygon = reinterpret_cast<PolygonRecord*>(storage);
   polygon->material = &material;
   polygon->shade = 5 << 16;

@@ -13,6 +13,7 @@
 #include "device/device.h"
 #include "raster/perspective/tables.h"
 #include "raster/raster.h"
+#include "raster/state.h"
 
 namespace bench_raster {
 
@@ -34,6 +35,8 @@ struct Screen {
   std::vector<uint8_t> shadeBlock = std::vector<uint8_t>(32 * 256 + 256);
   std::vector<uint8_t> texels = std::vector<uint8_t>(256 * 256);
   int32_t division[65 * 32] = {};
+  RasterRecord raster{};
+  CameraRecord camera{};
 
   Screen() {
     for (int y = 0; y < kHeight; ++y) rows.push_back(&frame[y * kWidth]);
@@ -43,21 +46,18 @@ struct Screen {
     for (uint8_t& t : texels) t = static_cast<uint8_t>(random() % 255 + 1);
     uint8_t* shade = ShadeTable();
     for (int i = 0; i < 32 * 256; ++i) shade[i] = static_cast<uint8_t>(i * 13);
-    gDevice.currentRowTable = rows.data();
-    gDevice.currentPitch = kWidth;
-    gDevice.cameraWidthFixed = kWidth << 16;
-    gDevice.cameraHeightFixed = kHeight << 16;
-    gDevice.handlerMask = 7;
-    gDevice.depthBuffer = reinterpret_cast<uint8_t*>(depth.data());
-    gDevice.depthPitch = kWidth * 4;
-    gDevice.depthRows = kHeight;
-    gDevice.divisionRow0 = division + 32 * 32;
-    gDevice.ditherRowX = gSpan.ditherRowX = ditherTableX;
-    gDevice.ditherRowY = ditherTableY;
-    gDevice.ditherRowX2 = gSpan.ditherRowX2 = ditherTableX2;
-    gDevice.ditherRowY2 = ditherTableY2;
-    gSpan.fillPitch = kWidth;
-    gColour.shadeTable = shade;
+    raster.pixels = frame.data();
+    raster.width = kWidth;
+    raster.height = kHeight;
+    raster.stride = kWidth;
+    camera.raster = &raster;
+    camera.rowTable = rows.data();
+    camera.width = kWidth;
+    camera.height = kHeight;
+    camera.projection = 1;
+    BeginCamera(&camera, 0);
+    SetDrawDepth(DrawDepth{reinterpret_cast<uint8_t*>(depth.data()), kWidth * 4, kHeight});
+    SetDrawTables(DrawTables{division + 32 * 32, shade, nullptr, nullptr, kGreyRampBlock});
     if (!gSpanTables.exp2Table) BuildSpanTables();
   }
   uint8_t* ShadeTable() {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "entry/entry.h"
-#include "windows/front.h"
+#include "windows/internal.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ TEST(Entry, EveryCallStoresTheContext) {
   HostContext a{}, b{}, c{};
   char list[24];
   _zpdevdebug(nullptr, list, &a);
-  EXPECT_EQ(gEntry.hostContext, &a);
+  EXPECT_EQ(CurrentHostContext(), &a);
   _zpdevdebug("nothing", nullptr, &b);
-  EXPECT_EQ(gEntry.hostContext, &b);
+  EXPECT_EQ(CurrentHostContext(), &b);
   _zpdevdebug("MSWindows", nullptr, &c);
-  EXPECT_EQ(gEntry.hostContext, &c);
+  EXPECT_EQ(CurrentHostContext(), &c);
 }
 
 TEST(Entry, BootstrapFillsItsSlotsOnly) {

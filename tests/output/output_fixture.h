@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "colour/colour.h"
-#include "output/output.h"
+#include "output/internal.h"
 #include "windows/driver_fixture.h"
 #if !defined(_WIN32)
 #include "windows/machine_fixture.h"
@@ -92,7 +92,7 @@ struct TestCamera {
 };
 
 inline uint32_t PaletteColour(int index) {
-  return static_cast<uint32_t>(gPalette.red[index]) << 16 | gPalette.green[index] << 8 | gPalette.blue[index];
+  return static_cast<uint32_t>(Palette().red[index]) << 16 | Palette().green[index] << 8 | Palette().blue[index];
 }
 
 // Every pixel of the buffer gets an index of a pattern that runs through all
@@ -161,7 +161,7 @@ class OutputTest : public OutputBase, public ::testing::WithParamInterface<Confi
     if (c.machine) c.machine();
     ASSERT_EQ(OpenDevice(c.device, c.options), 1);
     ASSERT_EQ(gWindows.outputMethod, c.method);
-    ASSERT_EQ(gWindows.paletteDevice, c.paletteDevice);
+    ASSERT_EQ(PaletteDevice(), c.paletteDevice);
   }
   void TearDown() override {
     window_.Destroy();

@@ -1,6 +1,7 @@
 // The three output methods through their slots: buffer creation, showing with
 // and without stretching, the colour-table refresh and what the window shows.
 #include "output_fixture.h"
+#include "raster/raster.h"
 
 #include <algorithm>
 
@@ -231,8 +232,8 @@ TEST_P(OutputTest, CreationGrowsTheDepthBufferAndFailsCleanly) {
   TestCamera small(300, 200), wide(400, 100);
   ASSERT_TRUE(Create(wide));
   ASSERT_TRUE(Create(small));
-  EXPECT_EQ(gDevice.depthPitch, 1600);
-  EXPECT_EQ(gDevice.depthRows, 200);
+  EXPECT_EQ(CurrentDrawTarget().depth.pitch, 1600);
+  EXPECT_EQ(CurrentDrawTarget().depth.rows, 200);
   device().destroyCameraBuffer(&small.camera);
   device().destroyCameraBuffer(&wide.camera);
   // Each allocation of a creation fails in turn; nothing is left behind.

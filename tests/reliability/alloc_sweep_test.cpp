@@ -132,9 +132,9 @@ TEST_P(ConfiguredSweep, CreateCameraBuffer) {
       } else {
         EXPECT_EQ(c.camera.rowTable, nullptr);
         EXPECT_EQ(DriverOutputBuffer(&c.camera), nullptr);
-        EXPECT_EQ(gDevice.cameras, nullptr);
+        EXPECT_EQ(CameraEntries(), nullptr);
       }
-      EXPECT_EQ(AllocLiveBlocks(), blocks + (gDevice.depthBuffer != nullptr));
+      EXPECT_EQ(AllocLiveBlocks(), blocks + (CurrentDrawTarget().depth.buffer != nullptr));
 #if !defined(_WIN32)
       EXPECT_EQ(PlatformLiveObjects().memoryDCs, objects.memoryDCs);
       EXPECT_EQ(PlatformLiveObjects().bitmaps, objects.bitmaps);
@@ -176,8 +176,8 @@ TEST_F(OpenedSweep, DepthSwitch) {
     const bool tested = device().setB[PrimitiveIndex(112)] != device().setA[PrimitiveIndex(112)];
     EXPECT_EQ(tested, answer == 1) << n;
     if (tested) {
-      EXPECT_GE(gDevice.depthPitch, 4 * 70);
-      EXPECT_GE(gDevice.depthRows, 50);
+      EXPECT_GE(CurrentDrawTarget().depth.pitch, 4 * 70);
+      EXPECT_GE(CurrentDrawTarget().depth.rows, 50);
     }
     EXPECT_TRUE(DrawAndCheck(device(), a));
     EXPECT_TRUE(DrawAndCheck(device(), b));
@@ -201,7 +201,7 @@ TEST_F(OpenedSweep, PaletteAndRebuildingControls) {
   float knee = 0.6f;
   int32_t sine0 = 0;
   ASSERT_EQ(device().query(17, &sine0, 4), 1);
-  const float knee0 = gColour.rampKnee;
+  const float knee0 = RampKnee();
   struct Call {
     std::string name;
     std::function<int()> call;
@@ -216,27 +216,27 @@ TEST_F(OpenedSweep, PaletteAndRebuildingControls) {
     ASSERT_TRUE(ResetColourMatching());
     const long clean = CleanCount([&] { ASSERT_EQ(c.call(), 1); });
     const Tables tables = Tables::Now();
-    const DriverPalette palette = gPalette;
-    const int sine = gColour.rampSine;
-    const float rampKnee = gColour.rampKnee;
+    const DriverPalette palette = Palette();
+    const int sine = RampSine();
+    const float rampKnee = RampKnee();
     const std::vector<long> failures = Failures(clean, true);
     for (long n : failures) {
       SCOPED_TRACE(::testing::Message() << c.name << " allocation " << n << " of " << clean);
       ASSERT_TRUE(ResetColourMatching());
       const Tables before = Tables::Now();
-      const DriverPalette paletteBefore = gPalette;
+      const DriverPalette paletteBefore = Palette();
       const long blocks = AllocLiveBlocks();
       if (Failing(n, c.call) == 1) {
         EXPECT_EQ(TablesAgree(tables), "");
       } else {
         EXPECT_TRUE(Tables::Now() == before);
-        EXPECT_EQ(std::memcmp(&gPalette, &paletteBefore, sizeof gPalette), 0);
+        EXPECT_EQ(std::memcmp(&Palette(), &paletteBefore, sizeof(DriverPalette)), 0);
         ASSERT_EQ(c.call(), 1);
         EXPECT_TRUE(Tables::Now() == tables);
       }
-      EXPECT_EQ(std::memcmp(&gPalette, &palette, sizeof gPalette), 0);
-      EXPECT_EQ(gColour.rampSine, sine);
-      EXPECT_EQ(gColour.rampKnee, rampKnee);
+      EXPECT_EQ(std::memcmp(&Palette(), &palette, sizeof(DriverPalette)), 0);
+      EXPECT_EQ(RampSine(), sine);
+      EXPECT_EQ(RampKnee(), rampKnee);
       ASSERT_TRUE(ResetColourMatching());
       EXPECT_EQ(AllocLiveBlocks(), blocks);
     }
@@ -298,31 +298,34 @@ TEST_F(OpenedSweep, ConvertImage) {
   for (uint8_t& b : rgb) b = static_cast<uint8_t>(r.Word());
   for (uint8_t& b : indices) b = static_cast<uint8_t>(r.Word());
   for (uint8_t& b : palette) b = static_cast<uint8_t>(r.Word());
-  const int savedDepth = gDevice.renderDepth;
   long operations = 0;
   for (int depth : {8, 16, 15}) {
     for (int sourceDepth : {8, 24}) {
       for (int flags : {0, 1, 2, 3, 4}) {
         if (depth != 8 && flags != 0) continue;
         SCOPED_TRACE(::testing::Message() << depth << " bits from " << sourceDepth << ", flags " << flags);
-        gDevice.renderDepth = depth;
         RasterRecord source{};
         source.width = 23, source.height = 11, source.depth = sourceDepth;
         source.stride = sourceDepth == 8 ? 23 : 69;
         source.pixels = sourceDepth == 8 ? indices.data() : rgb.data();
         source.palette = palette.data();
+        // The slot at the render depth open chose; the conversion it runs at the others.
+        auto convert = [&](RasterRecord* out) {
+          return depth == RenderDepth() ? device().convertImage(&source, out, flags)
+                                        : ConvertImageToDepth(depth, &source, out, flags);
+        };
         RasterRecord out{};
-        ASSERT_NE(device().convertImage(&source, &out, flags), nullptr);  // grows the tree
+        ASSERT_NE(convert(&out), nullptr);  // grows the tree
         device().releaseImagePixels(&out);
         RasterRecord first{};
-        const long clean = CleanCount([&] { ASSERT_NE(device().convertImage(&source, &first, flags), nullptr); });
+        const long clean = CleanCount([&] { ASSERT_NE(convert(&first), nullptr); });
         const std::vector<uint8_t> image(first.pixels, first.pixels + first.stride * first.height);
         const std::vector<long> failures = Failures(clean, false);
         for (long n : failures) {
           RasterRecord again{};
           again.width = 5, again.stride = 7, again.depth = 9;
           const long blocks = AllocLiveBlocks();
-          if (Failing(n, [&] { return device().convertImage(&source, &again, flags); }) == nullptr) {
+          if (Failing(n, [&] { return convert(&again); }) == nullptr) {
             EXPECT_EQ(again.pixels, nullptr) << n;
             EXPECT_EQ(again.width, 5) << n;
             EXPECT_EQ(again.stride, 7) << n;
@@ -338,7 +341,6 @@ TEST_F(OpenedSweep, ConvertImage) {
       }
     }
   }
-  gDevice.renderDepth = savedDepth;
   Report("convertImage, 14 modes", operations, static_cast<size_t>(operations));
   ExpectDraws();
 }

@@ -35,8 +35,8 @@ TEST_P(FaultTest, DepthBufferAfterTheSwitchFitsAHostOwnedCamera) {
   ASSERT_EQ(Create(c), 1);
   ASSERT_EQ(device().control(7, 0, nullptr, 0), 1);
   ASSERT_EQ(device().control(7, 1, nullptr, 0), 1);
-  EXPECT_GE(gDevice.depthPitch, 4 * 64);
-  EXPECT_GE(gDevice.depthRows, 48);
+  EXPECT_GE(CurrentDrawTarget().depth.pitch, 4 * 64);
+  EXPECT_GE(CurrentDrawTarget().depth.rows, 48);
   EXPECT_TRUE(SetBTestsDepth());
   EXPECT_TRUE(DrawAndCheck(device(), c));
   device().destroyCameraBuffer(&c.camera);
@@ -65,7 +65,7 @@ TEST_P(FaultTest, DepthSwitchWithoutCamerasWaitsForABuffer) {
   device().destroyCameraBuffer(&c.camera);
   ASSERT_EQ(device().control(7, 1, nullptr, 0), 1);
   EXPECT_TRUE(SetBTestsDepth());
-  EXPECT_GE(gDevice.depthPitch, 4 * 90);
+  EXPECT_GE(CurrentDrawTarget().depth.pitch, 4 * 90);
   EXPECT_TRUE(DrawAndCheck(device(), wide));
   device().destroyCameraBuffer(&wide.camera);
 }
@@ -240,9 +240,9 @@ TEST_F(Front, RebuildWithoutATreeAnswersZeroAndKeepsTheTables) {
   int32_t sine0 = -1, knee0 = 0;  // the options outlive a close
   ASSERT_EQ(device().query(17, &sine0, 4), 1);
   ASSERT_EQ(device().query(18, &knee0, 4), 1);
-  std::vector<uint8_t> rampMap(gColour.rampMap, gColour.rampMap + kRampSlots);
-  std::vector<uint8_t> shadeTable(gColour.shadeTable, gColour.shadeTable + 32 * 256);
-  const DriverPalette palette = gPalette;
+  std::vector<uint8_t> rampMap(RampMap(), RampMap() + kRampSlots);
+  std::vector<uint8_t> shadeTable(ShadeTable(), ShadeTable() + 32 * 256);
+  const DriverPalette palette = Palette();
   const float knee = 0.5f;
   uint8_t entries[4 * 4] = {250, 0, 0, 0, 0, 250, 0, 0, 0, 0, 250, 0, 9, 9, 9, 0};
   struct Call {
@@ -261,9 +261,9 @@ TEST_F(Front, RebuildWithoutATreeAnswersZeroAndKeepsTheTables) {
     AllocSetHooks({1, 0, -1});  // the first allocation of a rebuild is the new tree's root
     EXPECT_EQ(c.call(device(), &knee, entries), 0);
     AllocResetHooks();
-    EXPECT_TRUE(std::equal(rampMap.begin(), rampMap.end(), gColour.rampMap));
-    EXPECT_TRUE(std::equal(shadeTable.begin(), shadeTable.end(), gColour.shadeTable));
-    EXPECT_EQ(std::memcmp(&gPalette, &palette, sizeof palette), 0);
+    EXPECT_TRUE(std::equal(rampMap.begin(), rampMap.end(), RampMap()));
+    EXPECT_TRUE(std::equal(shadeTable.begin(), shadeTable.end(), ShadeTable()));
+    EXPECT_EQ(std::memcmp(&Palette(), &palette, sizeof palette), 0);
     int32_t sine = -1, kneeBits = 0;
     ASSERT_EQ(device().query(17, &sine, 4), 1);
     ASSERT_EQ(device().query(18, &kneeBits, 4), 1);
@@ -274,9 +274,9 @@ TEST_F(Front, RebuildWithoutATreeAnswersZeroAndKeepsTheTables) {
     EXPECT_GE(device().nearestColour(white), 10);
   }
   EXPECT_EQ(device().control(12, 0, nullptr, 0), 1);
-  EXPECT_TRUE(std::equal(rampMap.begin(), rampMap.end(), gColour.rampMap));
+  EXPECT_TRUE(std::equal(rampMap.begin(), rampMap.end(), RampMap()));
   EXPECT_EQ(device().setPaletteEntries(100, 4, entries), 1);
-  EXPECT_EQ(gPalette.red[100], 250);
+  EXPECT_EQ(Palette().red[100], 250);
   EXPECT_EQ(device().control(8, !sine0, nullptr, 0), 1);
   int32_t sine = -1;
   ASSERT_EQ(device().query(17, &sine, 4), 1);

@@ -29,7 +29,7 @@ struct NoViolations {
 #if defined(RAMP8_CHECKED)
   NoViolations() { CheckedReset(1); }
   ~NoViolations() { CheckedReset(0); }
-  int Count() const { return gChecked.violations; }
+  int Count() const { return CheckedRecord().violations; }
 #else
   int Count() const { return 0; }
 #endif
@@ -56,14 +56,12 @@ uint8_t Packed16(int r, int g, int b, int bits, int byte) {
 // diffusion, which must find a nearest colour.
 TEST_F(Fuzz, ConvertImage) {
   const FuzzRun run(400);
-  const int savedDepth = gDevice.renderDepth;
   std::vector<uint8_t> palette(768);
   for (uint32_t seed = run.first; seed < run.first + run.count; ++seed) {
     Random r(seed * 2654435761u + 1);
     for (uint8_t& b : palette) b = static_cast<uint8_t>(r.Word());
     static constexpr int kDepths[] = {8, 8, 16, 15};
     const int depth = kDepths[r.Below(4)];
-    gDevice.renderDepth = depth;
     const int sourceDepth = r.Below(3) ? (r.Below(2) ? 8 : 24) : 32;  // 32 is read as 3-byte colours too
     const int width = r.Below(20) ? r.Between(1, 70) : r.Between(-3, 0);
     const int height = r.Below(20) ? r.Between(1, 40) : r.Between(-3, 0);
@@ -81,7 +79,9 @@ TEST_F(Fuzz, ConvertImage) {
     source.pixels = bottomUp && height > 0 ? memory.data() + (height - 1) * stride : memory.data();
     source.palette = palette.data();
     RasterRecord out{};
-    RasterRecord* answer = device().convertImage(&source, &out, flags);
+    // The slot at the render depth open chose; the conversion it runs at the others.
+    RasterRecord* answer = depth == RenderDepth() ? device().convertImage(&source, &out, flags)
+                                                  : ConvertImageToDepth(depth, &source, &out, flags);
     ASSERT_EQ(answer != nullptr, width > 0 && height > 0) << "seed " << seed;
     if (!answer) continue;
     const int bits = depth == 8 ? 8 : 16;
@@ -97,8 +97,8 @@ TEST_F(Fuzz, ConvertImage) {
         } else if (flags & 4) {
           ASSERT_EQ(row[x], c[2]) << "seed " << seed;
         } else if (!(flags & 1)) {
-          const int q[3] = {(flags & 2) ? GammaTable[c[0]] : c[0], (flags & 2) ? GammaTable[c[1]] : c[1],
-                            (flags & 2) ? GammaTable[c[2]] : c[2]};
+          const int q[3] = {(flags & 2) ? GammaTable()[c[0]] : c[0], (flags & 2) ? GammaTable()[c[1]] : c[1],
+                            (flags & 2) ? GammaTable()[c[2]] : c[2]};
           ASSERT_EQ(LinearDistance(row[x], q), colour_test::PlainSearch(q[0], q[1], q[2], gColour.matchMask).distance)
               << "seed " << seed;
         } else {
@@ -108,7 +108,6 @@ TEST_F(Fuzz, ConvertImage) {
     }
     device().releaseImagePixels(&out);
   }
-  gDevice.renderDepth = savedDepth;
   std::printf("[ fuzz     ] convertImage: %u cases\n", run.count);
 }
 

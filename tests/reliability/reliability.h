@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "entry/records.h"
+#include "raster/raster.h"
 #include "output/output_fixture.h"
 
 namespace reliability {
@@ -149,8 +150,8 @@ struct HostCamera {
 struct Tables {
   std::vector<uint8_t> rampMap, shadeTable;
   static Tables Now() {
-    return {std::vector<uint8_t>(gColour.rampMap, gColour.rampMap + kRampSlots),
-            std::vector<uint8_t>(gColour.shadeTable, gColour.shadeTable + 32 * 256)};
+    return {std::vector<uint8_t>(RampMap(), RampMap() + kRampSlots),
+            std::vector<uint8_t>(ShadeTable(), ShadeTable() + 32 * 256)};
   }
   bool operator==(const Tables&) const = default;
 };
@@ -183,7 +184,7 @@ inline std::string TablesAgree(const Tables& clean) {
   for (int i = 0; i < 32 * 256; ++i) {
     if (now.shadeTable[i] == clean.shadeTable[i]) continue;
     int query[3];
-    LitColour(gColour.linear[i & 255], ShadePosition(i >> 8), gColour.rampKnee, base, query);
+    LitColour(gColour.linear[i & 255], ShadePosition(i >> 8), RampKnee(), base, query);
     if (LinearDistance(now.shadeTable[i], query) != LinearDistance(clean.shadeTable[i], query))
       return "shade table row " + std::to_string(i >> 8) + " entry " + std::to_string(i & 255);
   }
@@ -210,8 +211,8 @@ inline bool DrawAndCheck(DeviceRecord& device, HostCamera& c) {
   lower.material.colour = kRedRamp;
   device.setB[PrimitiveIndex(112)](upper.record(), 0);
   device.setA[PrimitiveIndex(112)](lower.record(), 0);
-  const uint8_t upperIndex = gColour.rampMap[kGreyRamp + 16];
-  const uint8_t lowerIndex = gColour.rampMap[kRedRamp + 31 - 16];
+  const uint8_t upperIndex = RampMap()[kGreyRamp + 16];
+  const uint8_t lowerIndex = RampMap()[kRedRamp + 31 - 16];
   return upperIndex != lowerIndex && c.Pixel(0, 0) == upperIndex && c.Pixel(w - 1, h - 1) == lowerIndex &&
          c.GuardsIntact();
 }

@@ -168,13 +168,13 @@ class Win32Sweep : public driver_test::MachineTest, public ::testing::WithParamI
     enter(kPalette);
     uint8_t entries[4 * 6];
     for (int i = 0; i < 24; ++i) entries[i] = static_cast<uint8_t>(40 * i + 3);
-    const DriverPalette before = gPalette;
+    const DriverPalette before = Palette();
     s.answers[kPalette] = device().setPaletteEntries(60, 6, entries);
     if (must(kPalette)) { EXPECT_EQ(s.answers[kPalette], 1); }
     if (s.answers[kPalette] == 1) {
-      EXPECT_EQ(gPalette.red[61], entries[4]);
+      EXPECT_EQ(Palette().red[61], entries[4]);
     } else {
-      EXPECT_EQ(std::memcmp(&gPalette, &before, sizeof before), 0);
+      EXPECT_EQ(std::memcmp(&Palette(), &before, sizeof before), 0);
     }
     if (made) device().refreshBackground(&a.camera);
     enter(kShowAgain);

@@ -11,7 +11,8 @@
 #include "device/device.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
-#include "windows/front.h"
+#include "output/output.h"
+#include "windows/internal.h"
 
 namespace driver_test {
 
@@ -23,7 +24,7 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AllocResetHooks();
-    gWindows.requestedDepth = 0;
+    ResetWindows();
     baseline_ = AllocLiveBlocks();
   }
 
@@ -32,12 +33,12 @@ class DriverTest : public ::testing::Test {
     if (opened_) {
       Close();
     } else if (attempted_) {
-      gWindows.requestedDepth = 8;
       Bootstrap("MSWindows");
+      device().control(kWindowsControlRequestedDepth, 8, nullptr, 0);
       std::vector<OpenOption> options = {{1000, 1}};
       if (Open(options)) Close();
     }
-    gWindows.requestedDepth = 0;
+    ResetWindows();
     EXPECT_EQ(AllocLiveBlocks(), baseline_) << "driver blocks left after close";
   }
 

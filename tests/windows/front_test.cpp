@@ -5,11 +5,11 @@
 #include <climits>
 #include <cstring>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "driver_fixture.h"
 #include "environment.h"
 #include "raster/perspective/tables.h"
-#include "windows/wing.h"
+#include "output/wing_binding.h"
 
 namespace driver_test {
 namespace {
@@ -65,12 +65,12 @@ TEST_F(FrontBeforeOpen, RequestedDepthSurvivesOpenAndSixteenBitsFails) {
   std::vector<OpenOption> none;
   EXPECT_EQ(Probe(none), 0);  // would render at 16 bits
   EXPECT_EQ(Open(none), 0);   // and fails installing the primitive slots
-  EXPECT_EQ(gWindows.renderDepth, 16);
+  EXPECT_EQ(RenderDepth(), 16);
   EXPECT_EQ(gWindows.requestedDepth, 16);
   ASSERT_EQ(device().control(1002, 8, nullptr, 0), 1);
   EXPECT_EQ(Probe(none), 1);
   ASSERT_EQ(Open(none), 1);
-  EXPECT_EQ(gWindows.renderDepth, 8);
+  EXPECT_EQ(RenderDepth(), 8);
 }
 
 using FrontOpen = DriverTest;
@@ -89,7 +89,7 @@ TEST_F(FrontOpen, QueriesAfterOpenAndTheBaseBehind) {
   } const cases[] = {
       {3, 1, 1},  // a requested depth leaves the display counted as a palette device
       {5, 1, 256},  {6, 1, 10},  {7, 1, 245},
-      {16, 1, gDevice.depthBufferOn},
+      {16, 1, DepthBufferOn()},
       {1000, 1, 0}, {1001, 1, 0}, {1002, 1, 0},  // the DIB section
       {1003, 1, 0},
       {1, 1, 8},                // base: pixelDepth
@@ -103,7 +103,7 @@ TEST_F(FrontOpen, QueriesAfterOpenAndTheBaseBehind) {
   }
   int32_t palette = 0;
   ASSERT_EQ(Query(4, &palette), 1);
-  EXPECT_EQ(palette, static_cast<int32_t>(reinterpret_cast<uintptr_t>(gWindows.hPalette)));
+  EXPECT_EQ(palette, static_cast<int32_t>(reinterpret_cast<uintptr_t>(DriverPaletteHandle())));
   EXPECT_NE(palette, 0);
 
   int32_t value = -1;
@@ -122,7 +122,7 @@ TEST_F(FrontOpen, ControlsAfterOpen) {
   EXPECT_EQ(value, 5);
   EXPECT_EQ(device().control(12, 0, nullptr, 0), 1);  // base: rebuild
 
-  const int was = gDevice.depthBufferOn;
+  const int was = DepthBufferOn();
   EXPECT_EQ(device().control(7, !was, nullptr, 0), 1);
   ASSERT_EQ(Query(16, &value), 1);
   EXPECT_EQ(value, !was);
@@ -130,7 +130,7 @@ TEST_F(FrontOpen, ControlsAfterOpen) {
   // set B holds set A's routines.
   EXPECT_EQ(device().setB[PrimitiveIndex(144)], device().setA[PrimitiveIndex(144)]);
   EXPECT_EQ(device().control(7, was ? 5 : 0, nullptr, 0), 1);
-  EXPECT_EQ(gDevice.depthBufferOn, was);
+  EXPECT_EQ(DepthBufferOn(), was);
   EXPECT_EQ(device().setB[PrimitiveIndex(144)], device().setA[PrimitiveIndex(144)]);
 
   // A stretch size needs exactly three words and a camera.
@@ -169,12 +169,12 @@ TEST_F(FrontOpen, PaletteSlotsWriteArraysAndWindowsPaletteAndRebuild) {
   }
   ASSERT_EQ(device().setPaletteEntries(10, 236, entries), 1);
   for (int slot = 0; slot < kRampSlots; ++slot) {
-    const int index = gColour.rampMap[slot];
+    const int index = RampMap()[slot];
     ASSERT_GE(index, 10) << slot;
     ASSERT_LE(index, 245) << slot;
   }
   PALETTEENTRY windowsEntries[256];
-  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, windowsEntries), 256u);
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(DriverPaletteHandle()), 0, 256, windowsEntries), 256u);
   for (int i = 10; i <= 245; ++i) {
     EXPECT_EQ(windowsEntries[i].peRed, 200) << i;
     EXPECT_EQ(windowsEntries[i].peGreen, 40) << i;
@@ -184,8 +184,8 @@ TEST_F(FrontOpen, PaletteSlotsWriteArraysAndWindowsPaletteAndRebuild) {
   uint8_t back[4 * 3];
   std::memset(back, 0x5A, sizeof back);
   ASSERT_EQ(device().getPaletteEntries(244, 3, back), 1);
-  const uint8_t expected[12] = {200, 40, 90, 0x5A, 200, 40, 90, 0x5A, gPalette.red[246], gPalette.green[246],
-                                gPalette.blue[246], 0x5A};
+  const uint8_t expected[12] = {200, 40, 90, 0x5A, 200, 40, 90, 0x5A, Palette().red[246], Palette().green[246],
+                                Palette().blue[246], 0x5A};
   EXPECT_EQ(std::memcmp(back, expected, sizeof back), 0);
 }
 
@@ -194,16 +194,16 @@ TEST_F(FrontOpen, InitialColoursFillEntriesTenTo230) {
   uint8_t initial[kInitialColours * 3];
   BuildInitialPalette(initial);
   for (int i = 0; i < kInitialColours; ++i) {
-    EXPECT_EQ(gPalette.red[10 + i], initial[3 * i]) << i;
-    EXPECT_EQ(gPalette.green[10 + i], initial[3 * i + 1]) << i;
-    EXPECT_EQ(gPalette.blue[10 + i], initial[3 * i + 2]) << i;
+    EXPECT_EQ(Palette().red[10 + i], initial[3 * i]) << i;
+    EXPECT_EQ(Palette().green[10 + i], initial[3 * i + 1]) << i;
+    EXPECT_EQ(Palette().blue[10 + i], initial[3 * i + 2]) << i;
   }
   PALETTEENTRY windowsEntries[256];
-  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, windowsEntries), 256u);
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(DriverPaletteHandle()), 0, 256, windowsEntries), 256u);
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(windowsEntries[i].peRed, gPalette.red[i]) << i;
-    EXPECT_EQ(windowsEntries[i].peGreen, gPalette.green[i]) << i;
-    EXPECT_EQ(windowsEntries[i].peBlue, gPalette.blue[i]) << i;
+    EXPECT_EQ(windowsEntries[i].peRed, Palette().red[i]) << i;
+    EXPECT_EQ(windowsEntries[i].peGreen, Palette().green[i]) << i;
+    EXPECT_EQ(windowsEntries[i].peBlue, Palette().blue[i]) << i;
   }
 }
 
@@ -215,7 +215,7 @@ TEST_F(FrontOpen, OptionsAreMarkedAndApplyAgain) {
   const bool accepted[] = {true, true, true, true, true, false, true, false};
   for (size_t i = 0; i < options.size(); ++i)
     EXPECT_EQ((options[i].code & kAccepted) != 0, accepted[i]) << i;
-  EXPECT_EQ(gWindows.winGOrientation, -1);
+  EXPECT_EQ(WinGOrientation(), -1);
   EXPECT_EQ(gWindows.skipDepthProbe, 3);
   EXPECT_EQ(gWindows.requestedDepth, 8);
   // The marked array means the same to open.
@@ -224,12 +224,12 @@ TEST_F(FrontOpen, OptionsAreMarkedAndApplyAgain) {
     EXPECT_EQ((options[i].code & kAccepted) != 0, accepted[i]) << i;
   EXPECT_EQ(gWindows.gammaOption, 1);
   EXPECT_EQ(gWindows.forceDibBlit, 1);
-  EXPECT_EQ(gWindows.winGOrientation, -1);
+  EXPECT_EQ(WinGOrientation(), -1);
   EXPECT_EQ(gWindows.outputMethod, kOutputDibBlit);
-  EXPECT_EQ(gColour.gamma, 2.2f);
+  EXPECT_EQ(Gamma(), 2.2f);
   std::vector<OpenOption> bottomUp = {{1003, 9}};
   EXPECT_EQ(Probe(bottomUp), 1);
-  EXPECT_EQ(gWindows.winGOrientation, 1);
+  EXPECT_EQ(WinGOrientation(), 1);
 }
 
 TEST_F(FrontOpen, DevicesChooseTheirMethods) {
@@ -240,7 +240,7 @@ TEST_F(FrontOpen, DevicesChooseTheirMethods) {
     ASSERT_EQ(OpenDevice(c.device, options), 1) << c.name;
     const int method = c.method[machine.Index()];
     EXPECT_EQ(gWindows.outputMethod, method) << c.name;
-    EXPECT_EQ(gWindows.renderDepth, 8);
+    EXPECT_EQ(RenderDepth(), 8);
     int32_t dib = -1, wing = -1;
     ASSERT_EQ(Query(1000, &dib), 1);
     ASSERT_EQ(Query(1002, &wing), 1);
@@ -260,8 +260,8 @@ TEST_F(FrontOpen, CloseReleasesEverything) {
   EXPECT_EQ(AllocLiveBlocks(), baseline_);
   EXPECT_EQ(gSpanTables.exp2Table, nullptr);
   EXPECT_EQ(gWinG.module, nullptr);
-  EXPECT_EQ(gWindows.hPalette, nullptr);
-  EXPECT_EQ(gDevice.divisionTableBlock, nullptr);
+  EXPECT_EQ(DriverPaletteHandle(), nullptr);
+  EXPECT_EQ(CurrentDrawTarget().tables.divisionRow0, nullptr);
 }
 
 TEST_F(FrontOpen, FailedOpenIsReleasedByTheNextOpen) {
@@ -270,7 +270,7 @@ TEST_F(FrontOpen, FailedOpenIsReleasedByTheNextOpen) {
   ASSERT_TRUE(Bootstrap("MSWindows"));
   std::vector<OpenOption> options = {{1004, 16}};
   EXPECT_EQ(Open(options), 0);
-  EXPECT_NE(gWindows.hPalette, nullptr);
+  EXPECT_NE(DriverPaletteHandle(), nullptr);
   const long leftByFailure = AllocLiveBlocks() - baseline_;
   EXPECT_GT(leftByFailure, 0);
   options = EightBits();

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "machine_fixture.h"
-#include "windows/wing.h"
+#include "output/wing_binding.h"
 
 namespace driver_test {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(MachineOpen, MethodChoices) {
   };
   for (const Case& c : cases) {
     PlatformReset();
-    gWindows = WindowsState{};  // as loaded; a host retry below leaves a requested depth behind
+    ResetWindows();  // as loaded; a host retry below leaves a requested depth behind
     PlatformSetVersion(c.version);
     PlatformSetDisplayDepth(c.displayDepth);
     PlatformSetDisplay555(c.fiveFiveFive);
@@ -86,7 +86,7 @@ TEST_F(MachineOpen, MethodChoices) {
     EXPECT_EQ(Probe(options), c.probes) << c.name;
     EXPECT_EQ(Open(options), c.opens) << c.name;
     EXPECT_EQ(gWindows.outputMethod, c.method) << c.name;
-    EXPECT_EQ(gWindows.renderDepth, c.renderDepth) << c.name;
+    EXPECT_EQ(RenderDepth(), c.renderDepth) << c.name;
     EXPECT_EQ(gWindows.displayDepth, c.displaySeen) << c.name;
     // A WinG that did not load is not held, and no dialog asked the user.
     if (c.method != kOutputWinG) {
@@ -134,33 +134,33 @@ TEST_F(MachineOpen, WinGIsLoadedOnceAndUnloadedAtClose) {
 TEST_F(MachineOpen, PaletteDisplayKeepsTheSystemColours) {
   UsePaletteDisplay();
   ASSERT_EQ(OpenDevice("MSWindows", {}), 1);
-  EXPECT_EQ(gWindows.paletteDevice, 1);
+  EXPECT_EQ(PaletteDevice(), 1);
   uint8_t initial[kInitialColours * 3];
   BuildInitialPalette(initial);
   for (int i = 0; i < 256; ++i) {
     const bool ramp = i >= 10 && i <= 230;
     const uint8_t* c = initial + 3 * (i - 10);
-    EXPECT_EQ(gPalette.red[i], ramp ? c[0] : i) << i;
-    EXPECT_EQ(gPalette.green[i], ramp ? c[1] : 255 - i) << i;
-    EXPECT_EQ(gPalette.blue[i], ramp ? c[2] : i / 2) << i;
+    EXPECT_EQ(Palette().red[i], ramp ? c[0] : i) << i;
+    EXPECT_EQ(Palette().green[i], ramp ? c[1] : 255 - i) << i;
+    EXPECT_EQ(Palette().blue[i], ramp ? c[2] : i / 2) << i;
   }
   // The logical palette: the arrays, with PC_NOCOLLAPSE on the driver's entries only.
   PALETTEENTRY entries[256];
-  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 0, 256, entries), 256u);
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(DriverPaletteHandle()), 0, 256, entries), 256u);
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(entries[i].peFlags, i >= 10 && i <= 245 ? PC_NOCOLLAPSE : 0) << i;
-    EXPECT_EQ(entries[i].peRed, gPalette.red[i]) << i;
-    EXPECT_EQ(entries[i].peBlue, gPalette.blue[i]) << i;
+    EXPECT_EQ(entries[i].peRed, Palette().red[i]) << i;
+    EXPECT_EQ(entries[i].peBlue, Palette().blue[i]) << i;
   }
   int32_t value = 0;
   ASSERT_EQ(Query(3, &value), 1);
   EXPECT_EQ(value, 1);
   ASSERT_EQ(Query(4, &value), 1);
-  EXPECT_EQ(value, static_cast<int32_t>(reinterpret_cast<uintptr_t>(gWindows.hPalette)));
+  EXPECT_EQ(value, static_cast<int32_t>(reinterpret_cast<uintptr_t>(DriverPaletteHandle())));
   // setPaletteEntries flags its entries PC_NOCOLLAPSE in the logical palette too.
   const uint8_t one[4] = {1, 2, 3, 4};
   ASSERT_EQ(device().setPaletteEntries(120, 1, one), 1);
-  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(gWindows.hPalette), 120, 1, entries), 1u);
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(DriverPaletteHandle()), 120, 1, entries), 1u);
   EXPECT_EQ(entries[0].peRed, 1);
   EXPECT_EQ(entries[0].peBlue, 3);
   EXPECT_EQ(entries[0].peFlags, PC_NOCOLLAPSE);
@@ -170,12 +170,12 @@ TEST_F(MachineOpen, DisplayWithoutPalette) {
   PlatformSetDisplayDepth(8);
   PlatformSetPaletteDevice(false);
   ASSERT_EQ(OpenDevice("MSWindows", {}), 1);
-  EXPECT_EQ(gWindows.paletteDevice, 0);
-  EXPECT_EQ(gWindows.hPalette, nullptr);
+  EXPECT_EQ(PaletteDevice(), 0);
+  EXPECT_EQ(DriverPaletteHandle(), nullptr);
   EXPECT_EQ(PlatformLiveObjects().palettes, 0);
   EXPECT_EQ(PlatformCallCount("GetSystemPaletteEntries"), 0);
   for (int i : {0, 9, 231, 245, 246, 255}) {
-    EXPECT_EQ(gPalette.red[i] | gPalette.green[i] | gPalette.blue[i], 0) << i;
+    EXPECT_EQ(Palette().red[i] | Palette().green[i] | Palette().blue[i], 0) << i;
   }
   int32_t value = -1;
   ASSERT_EQ(Query(3, &value), 1);
@@ -186,7 +186,7 @@ TEST_F(MachineOpen, DisplayWithoutPalette) {
   // Palette entries still change, with no palette object behind them.
   const uint8_t one[4] = {9, 8, 7, 0};
   EXPECT_EQ(device().setPaletteEntries(50, 1, one), 1);
-  EXPECT_EQ(gPalette.green[50], 8);
+  EXPECT_EQ(Palette().green[50], 8);
   EXPECT_EQ(PlatformCallCount("SetPaletteEntries"), 0);
 }
 
@@ -196,17 +196,19 @@ TEST_F(MachineOpen, UnreadableSystemPaletteStillGetsTheInitialColours) {
   for (const char* failing : {"GetSystemPaletteEntries", "GetDC"}) {
     PlatformReset();
     UsePaletteDisplay();
-    std::memset(&gPalette, 0x77, sizeof gPalette);
+    DriverPalette stale;
+    std::memset(&stale, 0x77, sizeof stale);
+    SetPalette(stale);
     ASSERT_TRUE(PlatformFailCall(failing));
     ASSERT_EQ(OpenDevice("MSWindows", EightBits()), 1) << failing;
-    EXPECT_EQ(gWindows.paletteDevice, 1);
-    EXPECT_NE(gWindows.hPalette, nullptr);
+    EXPECT_EQ(PaletteDevice(), 1);
+    EXPECT_NE(DriverPaletteHandle(), nullptr);
     uint8_t initial[kInitialColours * 3];
     BuildInitialPalette(initial);
-    EXPECT_EQ(gPalette.red[11], initial[3]) << failing;
-    EXPECT_EQ(gPalette.red[230], initial[3 * 220]) << failing;
+    EXPECT_EQ(Palette().red[11], initial[3]) << failing;
+    EXPECT_EQ(Palette().red[230], initial[3 * 220]) << failing;
     for (int i : {0, 9, 231, 245, 255}) {
-      EXPECT_EQ(gPalette.red[i] | gPalette.green[i] | gPalette.blue[i], 0) << failing << " " << i;
+      EXPECT_EQ(Palette().red[i] | Palette().green[i] | Palette().blue[i], 0) << failing << " " << i;
     }
     PlatformClearFailures();
     Close();
@@ -215,7 +217,7 @@ TEST_F(MachineOpen, UnreadableSystemPaletteStillGetsTheInitialColours) {
   PlatformReset();
   ASSERT_EQ(OpenDevice("MSWindows", EightBits()), 1);
   EXPECT_EQ(PlatformCallCount("GetSystemPaletteEntries"), 1);
-  EXPECT_NE(gPalette.red[32], 0);
+  EXPECT_NE(Palette().red[32], 0);
 }
 
 TEST_F(MachineOpen, FailingCallsFailOpenAtTheirStep) {

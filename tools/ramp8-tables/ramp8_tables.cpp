@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../options.h"
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "entry/entry.h"
 
 #if __has_include(<stb/stb_image_write.h>)
@@ -133,25 +133,23 @@ bool LoadSystemPalette(const char* path) {
       std::fclose(file);
       return false;
     }
-    gPalette.red[i] = static_cast<uint8_t>(r);
-    gPalette.green[i] = static_cast<uint8_t>(g);
-    gPalette.blue[i] = static_cast<uint8_t>(b);
+    SetPaletteEntry(i, static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   }
   std::fclose(file);
   return true;
 }
 
 void PrintEightBitTables() {
-  for (int i = 0; i < 256; ++i) std::printf("palette %d %d %d %d\n", i, gPalette.red[i], gPalette.green[i], gPalette.blue[i]);
-  for (int slot = 0; slot < kRampSlots; ++slot) std::printf("rampmap %d %d\n", slot, gColour.rampMap[slot]);
+  for (int i = 0; i < 256; ++i) std::printf("palette %d %d %d %d\n", i, Palette().red[i], Palette().green[i], Palette().blue[i]);
+  for (int slot = 0; slot < kRampSlots; ++slot) std::printf("rampmap %d %d\n", slot, RampMap()[slot]);
   for (int s = 0; s < kShadeRows; ++s)
-    for (int p = 0; p < 256; ++p) std::printf("shade %d %d %d\n", s, p, gColour.shadeTable[s * 256 + p]);
-  for (int i = 0; i < 256; ++i) std::printf("gamma %d %d %d\n", i, GammaTable[i], InverseGammaTable[i]);
+    for (int p = 0; p < 256; ++p) std::printf("shade %d %d %d\n", s, p, ShadeTable()[s * 256 + p]);
+  for (int i = 0; i < 256; ++i) std::printf("gamma %d %d %d\n", i, GammaTable()[i], InverseGammaTable()[i]);
 }
 
 void PrintTable16() {
   for (int i = 0; i < 32; ++i)
-    for (int j = 0; j < 32; ++j) std::printf("table16 %d %d %d\n", i, j, gColour.shadeTable[i * 32 + j]);
+    for (int j = 0; j < 32; ++j) std::printf("table16 %d %d %d\n", i, j, ShadeTable()[i * 32 + j]);
 }
 
 // The setting in words, for the pictures' corners.
@@ -222,8 +220,8 @@ struct Picture {
       }
   }
   void Cell(int column, int row, int entry) {
-    Fill(left + column * cellWidth, top + row * cellHeight, cellWidth, cellHeight, gPalette.red[entry],
-         gPalette.green[entry], gPalette.blue[entry]);
+    Fill(left + column * cellWidth, top + row * cellHeight, cellWidth, cellHeight, Palette().red[entry],
+         Palette().green[entry], Palette().blue[entry]);
   }
   // Text in light grey, its top left at (x, y); lower case as capitals.
   void Text(int x, int y, const std::string& text) {
@@ -281,7 +279,7 @@ Picture RampPicture(const std::string& setting) {
   }
   p.TextLeftOf(p.left - 6, p.top + 144 * p.cellHeight - 2, "GREY");
   for (int ramp = 0; ramp < ramps; ++ramp)
-    for (int shade = 0; shade < 32; ++shade) p.Cell(shade, ramp, gColour.rampMap[RampSlotOf(ramp, shade)]);
+    for (int shade = 0; shade < 32; ++shade) p.Cell(shade, ramp, RampMap()[RampSlotOf(ramp, shade)]);
   const int below = p.top + ramps * p.cellHeight + 8;
   p.Text(4, below, "ROWS: HUES X 4 SATURATION BANDS, LOW TO HIGH");
   p.Text(4, below + kLine, "COLUMNS: SHADES, DARK TO LIGHT");
@@ -301,7 +299,7 @@ Picture ShadePicture(const std::string& setting) {
     p.TextLeftOf(p.left - 6, p.top + row * p.cellHeight + 2, "SHADE " + std::to_string(row));
   p.TextLeftOf(p.left - 6, p.top + 31 * p.cellHeight + 2, "31");
   for (int s = 0; s < kShadeRows; ++s)
-    for (int t = 0; t < 256; ++t) p.Cell(t, s, gColour.shadeTable[s * 256 + t]);
+    for (int t = 0; t < 256; ++t) p.Cell(t, s, ShadeTable()[s * 256 + t]);
   const int below = p.top + kShadeRows * p.cellHeight + 8;
   p.Text(4, below, "COLUMNS: TEXEL (PALETTE ENTRY) 0-255  ROWS: SHADE LEVEL 0-31, DARK TO LIGHT");
   p.Text(4, below + 2 * kLine, setting);
@@ -338,10 +336,10 @@ int main(int argc, char** argv) {
   static HostContext context;
   for (int ch = 0; ch < 3; ++ch) context.rampBaseColour[ch] = o.base[ch] << 8;  // byte as 16.16
   context.device.sizeLimitA = context.device.sizeLimitB = 256;
-  gEntry.hostContext = &context;
+  SetHostContext(&context);
 
   SetGamma(std::bit_cast<float>(o.gamma22 ? 0x400CCCCDu : 0x3F800000u));
-  std::memset(&gPalette, 0, sizeof gPalette);  // a display without a palette
+  SetPalette(DriverPalette{});  // a display without a palette
   if (o.systemPalette && !LoadSystemPalette(o.systemPalette)) return 1;
   LoadInitialPalette();
   SetRampSine(o.rampSine);
