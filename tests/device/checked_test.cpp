@@ -66,7 +66,7 @@ TEST_F(CheckedTest, RectanglesOutsideAreReportedAndSkipped) {
         device().copyBackdropRect(&t.camera, &rect, c.x, c.y);
         break;
     }
-    EXPECT_EQ(gChecked.violations, 1);
+    EXPECT_EQ(CheckedRecord().violations, 1);
     ExpectFirstViolation(c.routine, c.buffer, c.row, c.first, c.end);
     EXPECT_TRUE(std::all_of(t.memory.begin(), t.memory.end(), [](uint8_t b) { return b == kSentinel; }));
     EXPECT_TRUE(std::all_of(depth, depth + kWidth * (kHeight - 1), [](uint32_t d) { return d == 0xFFFFFFFFu; }));
@@ -86,7 +86,7 @@ TEST_F(CheckedTest, WholeBuffersAreInside) {
   EXPECT_EQ(device().fillRect(&t.camera, &whole), 1);
   device().clearDepthRect(&whole);
   device().copyBackdropRect(&t.camera, &whole, 0, 0);
-  EXPECT_EQ(gChecked.violations, 0) << gChecked.routine << " row " << gChecked.row;
+  EXPECT_EQ(CheckedRecord().violations, 0) << CheckedRecord().routine << " row " << CheckedRecord().row;
   EXPECT_EQ(t.At(kHeight - 1, kWidth - 1), 0x5A);
   CheckedReset(0);
 }
