@@ -63,10 +63,11 @@ extern const PrimitiveSlot kDepthPrimitives[14];
 void FillRow(uint8_t* start, int length, uint32_t pattern);
 void FillRowPlain(uint8_t* start, int length, uint32_t pattern);
 
-// The perspective spans' logarithm and exponential tables.
+// The perspective spans' logarithm and exponential tables, built by open
+// and freed by close (which is their reset).
 int BuildSpanTables();  // 1, or 0 when the exponential block cannot be allocated
 void FreeSpanTables();
 
-// Test hook: the rasterizer as a fresh process has it (target and span
-// state empty, the span tables freed).
+// Test hook: the drawing target and the span state empty, as in a fresh
+// process.
 void ResetRaster();

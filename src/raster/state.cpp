@@ -1,7 +1,5 @@
 #include "state.h"
 
-#include "perspective/tables.h"
-
 SpanState gSpan;
 DrawTarget gTarget;
 
@@ -13,6 +11,4 @@ const DrawTarget& CurrentDrawTarget() { return gTarget; }
 void ResetRaster() {
   gSpan = SpanState{};
   gTarget = DrawTarget{};
-  FreeSpanTables();
-  gSpanTables = SpanTables{};
 }

@@ -83,6 +83,7 @@ struct Canvas {
   CameraRecord camera{};
 
   Canvas(int w, int h) : width(w), height(h), pitch(w + 2 * kGuard + 3), depthWords(w + 2 * kGuard) {
+    ResetRaster();  // every canvas starts a fresh rasterizer
     frame.assign(static_cast<size_t>(pitch) * (h + 2 * kGuardRows), kFrameGuard);
     depth.assign(static_cast<size_t>(depthWords) * (h + 2 * kGuardRows), kDepthGuard);
     for (int y = 0; y < h; ++y) rows.push_back(&frame[static_cast<size_t>(pitch) * (y + kGuardRows) + kGuard]);

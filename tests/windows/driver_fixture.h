@@ -25,6 +25,7 @@ class DriverTest : public ::testing::Test {
   void SetUp() override {
     AllocResetHooks();
     ResetWindows();
+    ResetOutput();
     baseline_ = AllocLiveBlocks();
   }
 
