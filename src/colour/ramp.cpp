@@ -104,18 +104,20 @@ void SetRampSine(int value) { gColour.rampSine = value != 0; }
 int RampSine() { return gColour.rampSine; }
 float RampKnee() { return gColour.rampKnee; }
 
-int ApplyRampSine(int value) {
-  const int previous = gColour.rampSine;
-  SetRampSine(value);
+namespace {
+
+// A rebuild that fails leaves the tables as they were, so the option goes
+// back to the value they were built with.
+template <typename Option>
+int StoreAndRebuild(Option* option, void (*store)(Option), Option value) {
+  const Option previous = *option;
+  store(value);
   if (RebuildColourTables()) return 1;
-  gColour.rampSine = previous;
+  *option = previous;
   return 0;
 }
 
-int ApplyRampKnee(float knee) {
-  const float previous = gColour.rampKnee;
-  SetRampKnee(knee);
-  if (RebuildColourTables()) return 1;
-  gColour.rampKnee = previous;
-  return 0;
-}
+}  // namespace
+
+int ApplyRampSine(int value) { return StoreAndRebuild(&gColour.rampSine, SetRampSine, value); }
+int ApplyRampKnee(float knee) { return StoreAndRebuild(&gColour.rampKnee, SetRampKnee, knee); }

@@ -18,15 +18,9 @@ bool Resolve(HMODULE module, const char* name, Function* out) {
 
 // Resolution stops at the first name that is missing.
 bool ResolveAll(HMODULE module, WinGBinding* b) {
-  return Resolve(module, "WinGCreateDC", &b->createDC) &&
-         Resolve(module, "WinGRecommendDIBFormat", &b->recommendDIBFormat) &&
-         Resolve(module, "WinGCreateBitmap", &b->createBitmap) &&
-         Resolve(module, "WinGGetDIBPointer", &b->getDIBPointer) &&
-         Resolve(module, "WinGGetDIBColorTable", &b->getDIBColorTable) &&
-         Resolve(module, "WinGSetDIBColorTable", &b->setDIBColorTable) &&
-         Resolve(module, "WinGCreateHalftonePalette", &b->createHalftonePalette) &&
-         Resolve(module, "WinGCreateHalftoneBrush", &b->createHalftoneBrush) &&
-         Resolve(module, "WinGBitBlt", &b->bitBlt) && Resolve(module, "WinGStretchBlt", &b->stretchBlt);
+#define RAMP8_WING_RESOLVE(field, name) Resolve(module, #name, &b->field) &&
+  return RAMP8_WING_FUNCTIONS(RAMP8_WING_RESOLVE) true;
+#undef RAMP8_WING_RESOLVE
 }
 
 }  // namespace

@@ -19,19 +19,24 @@ typedef BOOL(WINAPI* WinGBitBltFn)(HDC destination, int x, int y, int width, int
 typedef BOOL(WINAPI* WinGStretchBltFn)(HDC destination, int x, int y, int width, int height, HDC source,
                                        int sourceX, int sourceY, int sourceWidth, int sourceHeight);
 
-// The ten functions in the order they are resolved; all ten must resolve,
-// although three are never called.
+// The ten functions in the order they are resolved, X(field, published
+// name); all ten must resolve, although three are never called.
+#define RAMP8_WING_FUNCTIONS(X)                     \
+  X(createDC, WinGCreateDC)                         \
+  X(recommendDIBFormat, WinGRecommendDIBFormat)     \
+  X(createBitmap, WinGCreateBitmap)                 \
+  X(getDIBPointer, WinGGetDIBPointer)               \
+  X(getDIBColorTable, WinGGetDIBColorTable)         \
+  X(setDIBColorTable, WinGSetDIBColorTable)         \
+  X(createHalftonePalette, WinGCreateHalftonePalette) \
+  X(createHalftoneBrush, WinGCreateHalftoneBrush)   \
+  X(bitBlt, WinGBitBlt)                             \
+  X(stretchBlt, WinGStretchBlt)
+
 struct WinGBinding {
   HMODULE module;  // NULL when not loaded
-  WinGCreateDCFn createDC;
-  WinGRecommendDIBFormatFn recommendDIBFormat;
-  WinGCreateBitmapFn createBitmap;
-  WinGGetDIBPointerFn getDIBPointer;
-  WinGGetDIBColorTableFn getDIBColorTable;
-  WinGSetDIBColorTableFn setDIBColorTable;
-  WinGCreateHalftonePaletteFn createHalftonePalette;
-  WinGCreateHalftoneBrushFn createHalftoneBrush;
-  WinGBitBltFn bitBlt;
-  WinGStretchBltFn stretchBlt;
+#define RAMP8_WING_FIELD(field, name) name##Fn field;
+  RAMP8_WING_FUNCTIONS(RAMP8_WING_FIELD)
+#undef RAMP8_WING_FIELD
 };
 extern WinGBinding gWinG;
