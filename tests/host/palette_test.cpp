@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "colour/colour.h"
+#include "colour/internal.h"
 #include "host/draw.h"
 #include "host/linked.h"
 #include "host/palette.h"
@@ -63,7 +63,7 @@ TEST_P(ColourModelTest, PicksWhatTheTablesHold) {
   for (int ramp = 0; ramp <= 144; ++ramp) {
     uint8_t shades[kShadeLevels][3];
     ModelRampShades(model, ramp, shades);
-    for (int s = 0; s < kShadeLevels; ++s) wrong += d->nearestColour(shades[s]) != gColour.rampMap[RampSlotOf(ramp, s)];
+    for (int s = 0; s < kShadeLevels; ++s) wrong += d->nearestColour(shades[s]) != RampMap()[RampSlotOf(ramp, s)];
   }
   EXPECT_EQ(wrong, 0) << "ramp map entries the model misses";
   uint8_t palette[256 * 4];
@@ -75,7 +75,7 @@ TEST_P(ColourModelTest, PicksWhatTheTablesHold) {
     for (int s = 0; s < kShadeLevels; ++s) {
       uint8_t lit[3];
       ModelLitColour(model, linear, s, lit);
-      wrong += d->nearestColour(lit) != gColour.shadeTable[s * 256 + p];
+      wrong += d->nearestColour(lit) != ShadeTable()[s * 256 + p];
     }
   }
   EXPECT_EQ(wrong, 0) << "shade table entries the model misses";
