@@ -34,6 +34,7 @@ struct Options {
   bool window = false;                    // a real window (Windows build)
   int windowWidth = 0, windowHeight = 0;  // 0: the camera's size
   bool check = false;
+  std::string driver;  // --driver: the library to load instead of the one beside the program
 };
 
 constexpr const char* kHelp =
@@ -57,6 +58,8 @@ constexpr const char* kHelp =
     "  --check                            with --window: compare every frame read back from the screen\n"
     "                                     with the camera's buffer (on a palette display: the system\n"
     "                                     palette with the device's); exit 1 on any difference\n"
+    "  --driver LIBRARY                   the driver library to load (default: the one beside this\n"
+    "                                     program); a tracing shim records the run\n"
     "  --help                             this text\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
@@ -65,7 +68,7 @@ int Problem(const char* option, const char* value, const char* allowed) {
 
 // Answers -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options* o) {
-  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kHelpOption };
+  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kHelpOption };
   static const option kOptions[] = {
       {"device", required_argument, nullptr, kSetting},      {"output", required_argument, nullptr, kSetting},
       {"gamma", required_argument, nullptr, kSetting},       {"size", required_argument, nullptr, kSetting},
@@ -74,7 +77,8 @@ int Parse(int argc, char** argv, Options* o) {
       {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
       {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
       {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
-      {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
+      {"driver", required_argument, nullptr, kDriver},       {"help", no_argument, nullptr, kHelpOption},
+      {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c, index = 0;
   while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
@@ -99,6 +103,10 @@ int Parse(int argc, char** argv, Options* o) {
           return Problem("--window-size", v, "allowed: WxH, each 1..4096");
         break;
       case kCheck: o->check = true; break;
+      case kDriver:
+        if (!NamesAPath(v)) return Problem("--driver", v, "needs the file name of a driver library");
+        o->driver = v;
+        break;
       case kHelpOption: std::fputs(kHelp, stdout); return 0;
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
@@ -149,7 +157,7 @@ int main(int argc, char** argv) {
   if (o.window) return Problem("--window", "", "allowed only in the Windows build (Linux: ramp8-view)");
 #endif
 
-  const std::string library = DriverPathBesideProgram();
+  const std::string library = o.driver.empty() ? DriverPathBesideProgram() : o.driver;
   LoadedDriver driver;
   if (!LoadDriver(library.c_str(), &driver)) {
     std::fprintf(stderr, "ramp8-demo: cannot load %s\n", library.c_str());

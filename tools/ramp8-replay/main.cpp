@@ -1,0 +1,147 @@
+// ramp8-replay: replays a recorded trace through a driver and checks every
+// answer and frame against the recording; compares two drivers; dumps a
+// trace as text.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/loader.h"
+#include "replay.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: ramp8-replay [--driver PATH] [--compare PATH2] [--png DIR] [--frames A..B] [--unchecked] TRACE\n"
+    "       ramp8-replay --dump TRACE\n"
+    "\n"
+    "Replays every call of TRACE through a driver and checks each answer and each shown frame\n"
+    "against the recording.\n"
+    "\n"
+    "  --driver PATH    the driver library to replay through\n"
+    "                   (default: libramp8.so or ramp8.dll beside this program)\n"
+    "  --compare PATH2  replay through a second driver as well and report the first frame, pixel,\n"
+    "                   vertex or answer in which the two differ (default: none)\n"
+    "  --png DIR        write every shown frame as DIR/frame0000.png, DIR/frame0001.png, ...;\n"
+    "                   the second driver's as frame0000-2.png, ... (default: none)\n"
+    "  --frames A..B    write frames A to B and stop after frame B; also A.. (from A on), ..B\n"
+    "                   (up to B) and N (frame N only); frames count from 0 (default: all)\n"
+    "  --unchecked      also make calls that break the host contract (a vertex outside the\n"
+    "                   camera, drawing before beginCamera, ...); by default the replay stops\n"
+    "                   there, because such a call may write outside the driver's buffers\n"
+    "  --dump           print the calls of TRACE as text, one per line, and exit\n"
+    "  --help           print this and exit\n"
+    "\n"
+    "Exit status: 0 when every answer and frame is as recorded (and, with --compare, the two\n"
+    "drivers agree); 1 when they are not, when the trace is damaged or cut short, or when a\n"
+    "driver or a frame cannot be loaded or written; 2 for a wrong command line.\n";
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "ramp8-replay: %s\n(ramp8-replay --help lists the options)\n", problem.c_str());
+  return 2;
+}
+
+// A whole number of at most 9 digits.
+bool ParseCount(const std::string& text, int* value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *value = std::atoi(text.c_str());
+  return true;
+}
+
+bool ParseFrames(const std::string& text, int* first, int* last) {
+  const size_t dots = text.find("..");
+  if (dots == std::string::npos) {
+    if (!ParseCount(text, first)) return false;
+    *last = *first;
+    return true;
+  }
+  const std::string a = text.substr(0, dots), b = text.substr(dots + 2);
+  if (a.empty() && b.empty()) return false;
+  *first = 0;
+  *last = INT_MAX;
+  if (!a.empty() && !ParseCount(a, first)) return false;
+  if (!b.empty() && !ParseCount(b, last)) return false;
+  return *first <= *last;
+}
+
+bool Print(const std::string& line) { return std::printf("%s\n", line.c_str()) >= 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReplayOptions options;
+  options.driver = DriverPathBesideProgram();
+  bool dump = false, driverGiven = false, framesGiven = false;
+  static const option kOptions[] = {
+      {"driver", required_argument, nullptr, 'd'}, {"compare", required_argument, nullptr, 'c'},
+      {"png", required_argument, nullptr, 'p'},    {"frames", required_argument, nullptr, 'f'},
+      {"unchecked", no_argument, nullptr, 'u'},    {"dump", no_argument, nullptr, 'D'},
+      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'd':
+        if (value.empty()) return UsageError("--driver '': expected the path of a driver library");
+        options.driver = value;
+        driverGiven = true;
+        break;
+      case 'c':
+        if (value.empty()) return UsageError("--compare '': expected the path of a second driver library");
+        options.compare = value;
+        break;
+      case 'p':
+        if (value.empty()) return UsageError("--png '': expected a folder for the frames");
+        options.pngFolder = value;
+        break;
+      case 'f':
+        if (!ParseFrames(value, &options.firstFrame, &options.lastFrame))
+          return UsageError("--frames '" + value +
+                            "': expected A..B, A.., ..B or N, with whole numbers of at most 9 digits and A <= B");
+        framesGiven = true;
+        break;
+      case 'u': options.unchecked = true; break;
+      case 'D': dump = true; break;
+      case 'h': return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+      default: {
+        const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
+        return UsageError(optopt ? "option -" + std::string(1, static_cast<char>(optopt)) + " is not known"
+                                 : "'" + given + "' is not an option, or lacks its value");
+      }
+    }
+  }
+  if (optind + 1 != argc)
+    return UsageError(optind == argc ? "expected a trace file (a .r8t)" : "expected one trace file, got more");
+  options.trace = argv[optind];
+
+  if (dump) {
+    if (driverGiven || framesGiven || !options.compare.empty() || !options.pngFolder.empty() || options.unchecked)
+      return UsageError("--dump takes the trace only");
+    std::vector<std::string> lines;
+    const bool whole = DumpTrace(options.trace, &lines);
+    bool written = true;
+    for (const std::string& line : lines) written = written && Print(line);
+    if (!written || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "ramp8-replay: writing the dump failed\n");
+      return 1;
+    }
+    return whole ? 0 : 1;
+  }
+
+  const ReplayReport report = Replay(options);
+  bool written = true;
+  for (const std::string& line : report.lines) written = written && Print(line);
+  if (!written || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "ramp8-replay: writing the report failed\n");
+    return 1;
+  }
+  const bool good = report.loaded && report.complete && !report.stopped && report.mismatches == 0 &&
+                    !report.driversDiffer && !report.writeFailed;
+  return good ? 0 : 1;
+}

@@ -1,0 +1,458 @@
+// The tracing shim: a library that exports _zpdevdebug as the driver does,
+// loads the real driver and passes the entry and the bootstrap through, and
+// puts a wrapper in every slot the driver writes into the host's records, so
+// that each call is recorded with the host memory it reads and its answer.
+//
+//   RAMP8_TRACE_FILE    the trace to write; default: the program's name with
+//                       .r8t, in the working folder
+//   RAMP8_TRACE_DRIVER  the real driver; default: libramp8.so / ramp8.dll
+//                       beside this library, or libramp8_real.so /
+//                       ramp8_real.dll when this library carries that name
+//   RAMP8_TRACE_CHECK   frame (default): textures and images are checked for
+//                       changes once per frame; call: at every use
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "format.h"
+#include "recorder.h"
+#include "slots.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define RAMP8_TRACE_EXPORT
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#define RAMP8_TRACE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" RAMP8_TRACE_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context);
+
+namespace {
+
+typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
+
+constexpr int kMaxBootstraps = 4;
+
+struct ShimState {
+  void* module = nullptr;
+  DriverEntry entry = nullptr;
+  bool loadTried = false;
+  BootstrapRoutine bootstraps[kMaxBootstraps] = {};
+  uint32_t bootstrapEntry[kMaxBootstraps] = {};  // the entry call that last handed each out
+  uint32_t entryCalls = 0;
+  HostContext* context = nullptr;
+  // Per slot of the context's device record: what its wrapper calls, what
+  // the record held when we last looked, and whether the host put its own
+  // routine there (the driver's stays in driverRoutine).
+  const void* target[kSlotCount] = {};
+  const void* left[kSlotCount] = {};
+  const void* driverRoutine[kSlotCount] = {};
+  bool hostRoutine[kSlotCount] = {};
+  int depth = 0;  // above 0 while a call is in the driver: calls then are the driver's own
+  bool started = false;
+  Recorder recorder;
+};
+
+ShimState gShim;
+
+uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+const void** SlotField(int slot) {
+  return reinterpret_cast<const void**>(reinterpret_cast<uint8_t*>(&gShim.context->device) + kSlots[slot].offset);
+}
+
+uint32_t Traced(int slot, uint32_t* args, const void* routine, const uint32_t* forward, int forwardCount);
+uint32_t Dispatch(int slot, uint32_t* args);
+
+// One wrapper per slot, of the slot's argument count (callee-cleans must pop
+// exactly what the caller pushed).
+template <int S, int N>
+struct Wrapper;
+template <int S>
+struct Wrapper<S, 0> {
+  static uint32_t SLOT Call() {
+    uint32_t a[1] = {0};
+    return Dispatch(S, a);
+  }
+};
+template <int S>
+struct Wrapper<S, 1> {
+  static uint32_t SLOT Call(uint32_t a0) {
+    uint32_t a[] = {a0};
+    return Dispatch(S, a);
+  }
+};
+template <int S>
+struct Wrapper<S, 2> {
+  static uint32_t SLOT Call(uint32_t a0, uint32_t a1) {
+    uint32_t a[] = {a0, a1};
+    return Dispatch(S, a);
+  }
+};
+template <int S>
+struct Wrapper<S, 3> {
+  static uint32_t SLOT Call(uint32_t a0, uint32_t a1, uint32_t a2) {
+    uint32_t a[] = {a0, a1, a2};
+    return Dispatch(S, a);
+  }
+};
+template <int S>
+struct Wrapper<S, 4> {
+  static uint32_t SLOT Call(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
+    uint32_t a[] = {a0, a1, a2, a3};
+    return Dispatch(S, a);
+  }
+};
+template <int S>
+struct Wrapper<S, 5> {
+  static uint32_t SLOT Call(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4) {
+    uint32_t a[] = {a0, a1, a2, a3, a4};
+    return Dispatch(S, a);
+  }
+};
+
+template <int... S>
+std::array<const void*, kSlotCount> MakeWrappers(std::integer_sequence<int, S...>) {
+  return {reinterpret_cast<const void*>(&Wrapper<S, kSlotArgCounts[S]>::Call)...};
+}
+const std::array<const void*, kSlotCount> kWrappers = MakeWrappers(std::make_integer_sequence<int, kSlotCount>{});
+
+template <int K>
+int SLOT BootstrapWrapper(DeviceRecord* device) {
+  uint32_t a[2] = {gShim.bootstrapEntry[K], Word(device)};
+  return static_cast<int>(Traced(kSlotBootstrap, a, reinterpret_cast<const void*>(gShim.bootstraps[K]), a + 1, 1));
+}
+constexpr BootstrapRoutine kBootstrapWrappers[kMaxBootstraps] = {BootstrapWrapper<0>, BootstrapWrapper<1>,
+                                                                 BootstrapWrapper<2>, BootstrapWrapper<3>};
+
+// The wrappers of a host's own routine in a callback slot: other addresses
+// than the driver routine's wrapper, so that the host putting back what it
+// read before (the driver's routine, wrapped) is seen as a change.
+__attribute__((noinline)) uint32_t DispatchHostRoutine(int slot, uint32_t* args) { return Dispatch(slot, args); }
+uint32_t SLOT HostUnpackColour(uint32_t a0, uint32_t a1) {
+  uint32_t a[] = {a0, a1};
+  return DispatchHostRoutine(kSlotUnpackColour, a);
+}
+uint32_t SLOT HostNearestColour(uint32_t a0) {
+  uint32_t a[] = {a0};
+  return DispatchHostRoutine(kSlotNearestColour, a);
+}
+const void* HostWrapper(int slot) {
+  return slot == kSlotUnpackColour ? reinterpret_cast<const void*>(&HostUnpackColour)
+                                   : reinterpret_cast<const void*>(&HostNearestColour);
+}
+
+bool IsCallback(int slot) { return slot == kSlotUnpackColour || slot == kSlotNearestColour; }
+
+// --- finding and loading the real driver ------------------------------------
+
+std::string ProgramPath() {
+  char path[4096];
+#if defined(_WIN32)
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+#else
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+#endif
+  return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+std::string OwnPath() {
+#if defined(_WIN32)
+  HMODULE self = nullptr;
+  char path[4096];
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&_zpdevdebug), &self))
+    return std::string();
+  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+#else
+  Dl_info info;
+  return dladdr(reinterpret_cast<void*>(&_zpdevdebug), &info) && info.dli_fname ? info.dli_fname : std::string();
+#endif
+}
+
+size_t NameStart(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+std::string DriverPath() {
+  if (const char* named = std::getenv("RAMP8_TRACE_DRIVER"); named && *named) return named;
+#if defined(_WIN32)
+  const char* library = "ramp8.dll";
+  const char* renamed = "ramp8_real.dll";
+#else
+  const char* library = "libramp8.so";
+  const char* renamed = "libramp8_real.so";
+#endif
+  const std::string own = OwnPath();
+  const std::string folder = own.substr(0, NameStart(own));
+  return folder + (own.substr(NameStart(own)) == library ? renamed : library);
+}
+
+bool LoadRealDriver() {
+  ShimState& s = gShim;
+  if (s.loadTried) return s.entry != nullptr;
+  s.loadTried = true;
+  const std::string path = DriverPath();
+#if defined(_WIN32)
+  HMODULE module = LoadLibraryA(path.c_str());
+  void* entry = module ? reinterpret_cast<void*>(GetProcAddress(module, "_zpdevdebug")) : nullptr;
+#else
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* entry = module ? dlsym(module, "_zpdevdebug") : nullptr;
+#endif
+  if (!entry) {
+    std::fprintf(stderr, "ramp8_trace: cannot load the driver %s (set RAMP8_TRACE_DRIVER to the real driver)\n",
+                 path.c_str());
+    return false;
+  }
+  if (entry == reinterpret_cast<void*>(&_zpdevdebug)) {
+    std::fprintf(stderr, "ramp8_trace: %s is this tracing library; set RAMP8_TRACE_DRIVER to the real driver\n",
+                 path.c_str());
+    return false;
+  }
+  s.module = module;
+  s.entry = reinterpret_cast<DriverEntry>(entry);
+  return true;
+}
+
+void StartRecording() {
+  ShimState& s = gShim;
+  if (s.started) return;
+  s.started = true;
+  const std::string program = ProgramPath();
+  std::string name = program.substr(NameStart(program));
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  const char* file = std::getenv("RAMP8_TRACE_FILE");
+  const std::string path = file && *file ? std::string(file) : (name.empty() ? "ramp8" : name) + ".r8t";
+  const char* check = std::getenv("RAMP8_TRACE_CHECK");
+  s.recorder.checkEveryUse = check && std::strcmp(check, "call") == 0;
+#if defined(_WIN32)
+  const char* platform = "win32";
+#else
+  const char* platform = "linux";
+#endif
+  RecorderStart(&s.recorder, path, std::string("ramp8_trace ") + platform + " " + (name.empty() ? "?" : name));
+}
+
+// --- the slot table ---------------------------------------------------------
+
+// Before a call: what the host wrote into the record since our last look. A
+// routine of the host's in a callback slot is wrapped so that the driver's
+// calls of it are recorded with their answers.
+void TakeHostSlotWrites() {
+  ShimState& s = gShim;
+  if (!s.context) return;
+  for (int slot = 2; slot < kSlotCount; ++slot) {
+    const void** field = SlotField(slot);
+    const void* value = *field;
+    if (value == s.left[slot]) continue;
+    s.left[slot] = value;
+    if (value == kWrappers[slot]) {
+      // The host put back what it once read: the driver's routine, wrapped.
+      if (s.hostRoutine[slot]) s.target[slot] = s.driverRoutine[slot];
+      if (s.hostRoutine[slot] && s.recorder.on) {
+        s.recorder.events.U8(kEventHostSlot);
+        s.recorder.events.Var(static_cast<uint32_t>(kSlots[slot].offset));
+        s.recorder.events.U8(0);
+      }
+      s.hostRoutine[slot] = false;
+      continue;
+    }
+    if (!s.hostRoutine[slot]) s.driverRoutine[slot] = s.target[slot];
+    s.target[slot] = value;
+    s.hostRoutine[slot] = value != nullptr;
+    if (!IsCallback(slot) || !value) continue;
+    *field = HostWrapper(slot);
+    s.left[slot] = *field;
+    if (s.recorder.on) {
+      s.recorder.events.U8(kEventHostSlot);
+      s.recorder.events.Var(static_cast<uint32_t>(kSlots[slot].offset));
+      s.recorder.events.U8(1);
+    }
+  }
+}
+
+// After a call: the routines the driver wrote get their wrappers.
+void WrapDriverSlots() {
+  ShimState& s = gShim;
+  if (!s.context) return;
+  for (int slot = 2; slot < kSlotCount; ++slot) {
+    const void** field = SlotField(slot);
+    const void* value = *field;
+    if (value == s.left[slot]) continue;
+    s.target[slot] = value;
+    s.hostRoutine[slot] = false;
+    *field = value ? kWrappers[slot] : nullptr;
+    s.left[slot] = *field;
+  }
+}
+
+// A new context: its record starts as the host left it.
+void AdoptContext(HostContext* context) {
+  ShimState& s = gShim;
+  if (s.context == context) return;
+  s.context = context;
+  s.recorder.walk.context = context;
+  for (int slot = 2; slot < kSlotCount; ++slot) {
+    s.left[slot] = s.target[slot] = *SlotField(slot);
+    s.hostRoutine[slot] = false;
+  }
+}
+
+// --- recording a call -------------------------------------------------------
+
+void EmitCall(int slot, const uint32_t* args) {
+  Recorder& r = gShim.recorder;
+  r.events.U8(kEventCall);
+  r.events.U8(static_cast<uint8_t>(slot));
+  for (int i = 0; i < kSlots[slot].argCount; ++i) {
+    if (kSlots[slot].args[i] == Arg::kPointer)
+      EmitPointerValue(&r, args[i]);
+    else
+      r.events.Signed(static_cast<int32_t>(args[i]));
+  }
+}
+
+void EmitResult(int slot, const uint32_t* args, uint32_t answer) {
+  ShimState& s = gShim;
+  Recorder& r = s.recorder;
+  r.events.U8(kEventResult);
+  r.events.Signed(static_cast<int32_t>(answer));
+  if (slot == kSlotShowCamera) {
+    // The frame: the shown pixels and the palette they are shown with.
+    uint8_t palette[1024] = {};
+    const void* get = s.target[kSlotGetPaletteEntries];
+    const uint32_t query[3] = {0, 256, Word(palette)};
+    if (get) CallSlot(get, 3, query);
+    r.events.U32(FrameDigest(reinterpret_cast<const CameraRecord*>(static_cast<uintptr_t>(args[0])),
+                             reinterpret_cast<const RectRecord*>(static_cast<uintptr_t>(args[1])), palette));
+  } else if (kSlots[slot].digest) {
+    Digest d;
+    kSlots[slot].digest(d, args, answer);
+    r.events.U32(d.Value());
+  }
+}
+
+void AfterCall(int slot, const uint32_t* args, uint32_t answer, const void* freed) {
+  Recorder& r = gShim.recorder;
+  EmitResult(slot, args, answer);
+  TakeDriverWrites(&r);
+  DriverBlock block;
+  if (DriverBlockMade(slot, args, answer, &block)) {
+    const uint32_t value = Word(*block.field);
+    r.events.U8(kEventDriverBlock);
+    EmitAddress(&r, Word(block.field));
+    EmitPointerValue(&r, value);
+    r.events.Var(block.low);
+    r.events.Var(block.extent);
+    r.driverBlocks[value - block.low] = value - block.low + block.extent;
+  }
+  if (freed) {
+    r.events.U8(kEventFree);
+    EmitPointerValue(&r, Word(freed));
+    for (auto it = r.driverBlocks.begin(); it != r.driverBlocks.end(); ++it) {
+      if (Word(freed) >= it->first && Word(freed) < it->second) {
+        r.driverBlocks.erase(it);
+        break;
+      }
+    }
+  }
+  // A frame or a close ends a chunk, so a host that crashes later leaves a
+  // trace up to its last frame.
+  if (slot == kSlotShowCamera || slot == kSlotClose || r.events.bytes.size() > (4u << 20)) RecorderFlush(&r);
+}
+
+uint32_t Traced(int slot, uint32_t* args, const void* routine, const uint32_t* forward, int forwardCount) {
+  ShimState& s = gShim;
+  TakeHostSlotWrites();
+  ++s.depth;
+  Recorder& r = s.recorder;
+  const bool on = r.on;
+  const void* freed = nullptr;
+  if (on) {
+    CaptureCall(&r, slot, args);
+    freed = DriverBlockFreed(slot, args);
+    EmitCall(slot, args);
+  }
+  const uint32_t answer = CallSlot(routine, forwardCount, forward);
+  if (on && r.on) AfterCall(slot, args, answer, freed);
+  WrapDriverSlots();
+  --s.depth;
+  return answer;
+}
+
+// The driver calling a routine of the record back (refreshBackground does):
+// passed on, and recorded only when the routine is the host's.
+uint32_t CallBack(int slot, uint32_t* args) {
+  ShimState& s = gShim;
+  const uint32_t answer = CallSlot(s.target[slot], kSlots[slot].argCount, args);
+  Recorder& r = s.recorder;
+  if (!s.hostRoutine[slot] || !r.on) return answer;
+  r.events.U8(kEventNested);
+  r.events.U8(static_cast<uint8_t>(slot));
+  for (int i = 0; i < kSlots[slot].argCount; ++i) r.events.Signed(static_cast<int32_t>(args[i]));
+  r.events.Signed(static_cast<int32_t>(answer));
+  if (slot == kSlotUnpackColour) {
+    r.events.Var(sizeof(RgbRecord));
+    r.events.Raw(reinterpret_cast<const void*>(static_cast<uintptr_t>(args[1])), sizeof(RgbRecord));
+  } else {
+    r.events.Var(0);
+  }
+  return answer;
+}
+
+uint32_t Dispatch(int slot, uint32_t* args) {
+  ShimState& s = gShim;
+  if (s.depth > 0) return CallBack(slot, args);
+  // The host calling its own routine: nothing of the driver's to record.
+  if (s.hostRoutine[slot]) return CallSlot(s.target[slot], kSlots[slot].argCount, args);
+  return Traced(slot, args, s.target[slot], args, kSlots[slot].argCount);
+}
+
+// The trace ends when the host unloads the shim or the process exits.
+__attribute__((destructor)) void FinishTrace() { RecorderFinish(&gShim.recorder); }
+
+}  // namespace
+
+extern "C" RAMP8_TRACE_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context) {
+  ShimState& s = gShim;
+  if (!LoadRealDriver()) return nullptr;
+  StartRecording();
+  TakeHostSlotWrites();
+  AdoptContext(context);
+  Recorder& r = s.recorder;
+  const bool on = r.on;
+  uint32_t args[3] = {Word(name), Word(list), Word(context)};
+  ++s.depth;
+  if (on) {
+    CaptureCall(&r, kSlotEntry, args);
+    r.events.U8(kEventCall);
+    r.events.U8(kSlotEntry);
+    const size_t length = name ? strnlen(name, 255) : 0;
+    r.events.U8(name != nullptr);
+    r.events.Var(static_cast<uint32_t>(length));
+    r.events.Raw(name ? name : "", length);
+    EmitPointerValue(&r, args[1]);
+    EmitPointerValue(&r, args[2]);
+  }
+  BootstrapRoutine real = s.entry(name, list, context);
+  int k = 0;
+  while (k < kMaxBootstraps && s.bootstraps[k] && s.bootstraps[k] != real) ++k;
+  if (real && k < kMaxBootstraps) {
+    s.bootstraps[k] = real;
+    s.bootstrapEntry[k] = s.entryCalls;
+  }
+  if (on && r.on) AfterCall(kSlotEntry, args, Word(reinterpret_cast<const void*>(real)), nullptr);
+  ++s.entryCalls;
+  WrapDriverSlots();
+  --s.depth;
+  if (!real) return nullptr;
+  return k < kMaxBootstraps ? kBootstrapWrappers[k] : real;
+}
