@@ -4,7 +4,7 @@ CMAKE_CONFIG = cmake -S . -Wno-dev --log-level=WARNING
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps deps-test deps-view linux asan win32 build test demo demo-wine view bench clean
+.PHONY: deps deps-test deps-view linux asan win32 build test demo demo-wine view bench trace-update clean
 
 deps:
 	@bash scripts/deps.sh
@@ -47,6 +47,11 @@ demo-wine: deps
 # The interactive viewer (Linux): installs SDL2 on demand, builds, runs.
 view: deps-view linux
 	@build/linux/ramp8-view
+
+# Records tests/traces/demo.r8t again, after a deliberate change of what the
+# demo draws or of what the driver answers.
+trace-update: linux
+	@bash scripts/trace-update.sh
 
 # The benchmarks in a release build, as one table; ARGS go to scripts/bench.py
 # (--filter REGEX, --repetitions N, --json FILE, --compare FILE).

@@ -416,10 +416,34 @@ uint32_t Dispatch(int slot, uint32_t* args) {
   return Traced(slot, args, s.target[slot], args, kSlots[slot].argCount);
 }
 
-// The trace ends when the host unloads the shim or the process exits.
-__attribute__((destructor)) void FinishTrace() { RecorderFinish(&gShim.recorder); }
+// The trace ends when the host unloads the shim or the process exits. A
+// host that unloads the shim unloads the driver with it, so that loading
+// either again starts afresh.
+void FinishTrace(bool unloading) {
+  RecorderFinish(&gShim.recorder);
+  if (!unloading || !gShim.module) return;
+#if defined(_WIN32)
+  FreeLibrary(static_cast<HMODULE>(gShim.module));
+#else
+  dlclose(gShim.module);
+#endif
+  gShim.module = nullptr;
+}
+
+#if !defined(_WIN32)
+__attribute__((destructor)) void FinishOnUnload() { FinishTrace(true); }
+#endif
 
 }  // namespace
+
+#if defined(_WIN32)
+// At process exit (reserved set) other libraries may be gone already: only
+// the trace is finished then.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH) FinishTrace(reserved == nullptr);
+  return TRUE;
+}
+#endif
 
 extern "C" RAMP8_TRACE_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context) {
   ShimState& s = gShim;

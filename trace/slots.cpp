@@ -127,7 +127,8 @@ bool WalkImportBitmap(Visitor& v, WalkState&, const uint32_t* a) {
   auto* source = Pointer<BitmapSource>(a[0]);
   auto* image = Pointer<RasterRecord>(a[2]);
   if (!v.Record(source, kLayoutBitmapSource) || !v.Bitmap(source) || !v.Record(image, kLayoutRaster)) return false;
-  return !image->palette || v.Region(image->palette, 768, Use::kWrite);
+  // The driver writes the colours the bitmap has, no more: the rest is the host's.
+  return !image->palette || v.Region(image->palette, 768, Use::kReadWrite);
 }
 
 bool WalkCopyCameraToRaster(Visitor& v, WalkState&, const uint32_t* a) {
@@ -166,7 +167,8 @@ bool WalkPrimitive(Visitor& v, WalkState& state, const uint32_t* a) {
 bool WalkPackColour(Visitor& v, WalkState&, const uint32_t* a) { return v.Record(Pointer<RgbRecord>(a[0]), kLayoutRgb); }
 
 bool WalkUnpackColour(Visitor& v, WalkState&, const uint32_t* a) {
-  return v.Region(Pointer<RgbRecord>(a[1]), sizeof(RgbRecord), Use::kWrite);
+  // Left as it was at depths the driver does not unpack.
+  return v.Region(Pointer<RgbRecord>(a[1]), sizeof(RgbRecord), Use::kReadWrite);
 }
 
 bool WalkQuery(Visitor& v, WalkState&, const uint32_t* a) {

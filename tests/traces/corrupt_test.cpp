@@ -1,0 +1,201 @@
+// Damaged and hostile traces: a trace cut at any length, bytes changed in the
+// file, and events garbled inside chunks that are themselves intact. The
+// replay reports what it found and stops; it never reads or writes outside
+// what it holds (the sanitized build runs these too).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "format.h"
+#include "hash.h"
+#include "lz.h"
+#include "reader.h"
+#include "replay.h"
+#include "slots.h"
+#include "trace_fixture.h"
+
+namespace {
+
+const std::vector<uint8_t>& SmallTrace() {
+  static std::vector<uint8_t> bytes;
+  if (bytes.empty()) {
+    const std::string path = ScratchFile("corrupt-source.r8t");
+    if (RecordThroughShim(path, [](LoadedDriver d) { SmallSession(d, 2, nullptr); })) bytes = ReadBytes(path);
+  }
+  return bytes;
+}
+
+ReplayReport ReplayBytes(const std::vector<uint8_t>& file, const char* name) {
+  const std::string path = ScratchFile(name);
+  EXPECT_TRUE(WriteBytes(path, file));
+  ReplayOptions options;
+  options.trace = path;
+  options.driver = DriverPathBesideProgram();
+  return Replay(options);
+}
+
+// A file of one chunk holding these events, whole and well-formed as a file.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& events) {
+  ByteWriter file;
+  file.Raw(kTraceMagic, sizeof kTraceMagic);
+  file.U32(kTraceVersion);
+  Digest digest;
+  digest.Add(events.data(), events.size());
+  ByteWriter packed;
+  LzPacker packer;
+  packer.Pack(events.data(), events.size(), &packed);
+  file.U32(static_cast<uint32_t>(events.size()));
+  file.U32(static_cast<uint32_t>(packed.bytes.size()));
+  file.U32(digest.Value());
+  file.Raw(packed.bytes.data(), packed.bytes.size());
+  return file.bytes;
+}
+
+std::vector<uint8_t> Events(const std::vector<uint8_t>& file) {
+  TraceStream stream;
+  std::string error;
+  EXPECT_TRUE(UnpackTrace(file.data(), file.size(), &stream, &error)) << error;
+  return stream.events;
+}
+
+bool Says(const ReplayReport& report, const char* words) {
+  for (const std::string& line : report.lines)
+    if (line.find(words) != std::string::npos) return true;
+  return false;
+}
+
+TEST(CorruptTrace, TheWholeTraceReplays) {
+  const std::vector<uint8_t>& trace = SmallTrace();
+  ASSERT_FALSE(trace.empty());
+  const ReplayReport report = ReplayBytes(trace, "whole.r8t");
+  EXPECT_TRUE(report.complete);
+  EXPECT_EQ(report.mismatches, 0);
+  EXPECT_EQ(report.frames, 2);
+  // The same events repacked in one chunk replay the same.
+  const ReplayReport repacked = ReplayBytes(Pack(Events(trace)), "repacked.r8t");
+  EXPECT_TRUE(repacked.complete);
+  EXPECT_EQ(repacked.mismatches, 0);
+  EXPECT_EQ(repacked.calls, report.calls);
+}
+
+// Cut anywhere: what is whole replays as recorded, and the cut is reported.
+TEST(CorruptTrace, ACutTraceReplaysItsWholeChunks) {
+  const std::vector<uint8_t>& trace = SmallTrace();
+  ASSERT_FALSE(trace.empty());
+  const long full = ReplayBytes(trace, "whole.r8t").calls;
+  // Every chunk boundary, and lengths in between.
+  std::vector<size_t> cuts = {0, 4, 8, 11, 12};
+  for (size_t at = kTraceHeaderBytes; at + kChunkHeaderBytes <= trace.size();) {
+    uint32_t packed;
+    std::memcpy(&packed, &trace[at + 4], 4);
+    at += kChunkHeaderBytes + packed;
+    cuts.push_back(at);
+  }
+  for (size_t at = 13; at < trace.size(); at += trace.size() / 23) cuts.push_back(at);
+  for (size_t cut : cuts) {
+    if (cut > trace.size()) continue;
+    const std::vector<uint8_t> part(trace.begin(), trace.begin() + static_cast<ptrdiff_t>(cut));
+    const ReplayReport report = ReplayBytes(part, "cut.r8t");
+    if (cut < kTraceHeaderBytes) {
+      EXPECT_FALSE(report.loaded) << cut;
+      continue;
+    }
+    EXPECT_TRUE(report.loaded) << cut;
+    EXPECT_EQ(report.mismatches, 0) << cut;
+    EXPECT_LE(report.calls, full) << cut;
+    if (cut == trace.size()) continue;
+    EXPECT_FALSE(report.complete) << cut;
+    EXPECT_TRUE(Says(report, "no end event") || Says(report, "stops early")) << cut;
+  }
+}
+
+// A changed byte anywhere in the file is found: nothing of it is replayed
+// as if it were whole.
+TEST(CorruptTrace, AChangedByteIsFound) {
+  const std::vector<uint8_t>& trace = SmallTrace();
+  ASSERT_FALSE(trace.empty());
+  const long full = ReplayBytes(trace, "whole.r8t").calls;
+  std::mt19937 random(16);
+  for (int i = 0; i < 48; ++i) {
+    std::vector<uint8_t> damaged = trace;
+    const size_t at = random() % damaged.size();
+    damaged[at] ^= static_cast<uint8_t>(1 + random() % 255);
+    const ReplayReport report = ReplayBytes(damaged, "changed.r8t");
+    const bool passedForWhole = report.loaded && report.complete && !report.stopped && report.calls == full;
+    EXPECT_FALSE(passedForWhole) << "byte " << at;
+  }
+}
+
+// Garbled events in intact chunks: the reader, the plan and the replay's
+// checks of every call stand between them and the driver.
+TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
+  const std::vector<uint8_t>& trace = SmallTrace();
+  ASSERT_FALSE(trace.empty());
+  const std::vector<uint8_t> events = Events(trace);
+  std::mt19937 random(1993);
+  int stopped = 0;
+  for (int i = 0; i < 120; ++i) {
+    std::vector<uint8_t> garbled = events;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < edits; ++k) {
+      const size_t at = random() % garbled.size();
+      switch (random() % 4) {
+        case 0: garbled[at] ^= static_cast<uint8_t>(1 << (random() % 8)); break;
+        case 1: garbled[at] = 0xFF; break;
+        case 2: garbled.erase(garbled.begin() + static_cast<ptrdiff_t>(at)); break;
+        default: garbled.insert(garbled.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(random())); break;
+      }
+    }
+    const ReplayReport report = ReplayBytes(Pack(garbled), "garbled.r8t");
+    EXPECT_TRUE(report.loaded);
+    stopped += report.stopped;
+    if (report.stopped) {
+      EXPECT_TRUE(Says(report, "not replayed") || Says(report, "stops early")) << i;
+    }
+  }
+  EXPECT_GT(stopped, 60);
+}
+
+// Hostile content the reader cannot see: a recorded fill rectangle outside
+// the camera, and a camera whose projection scale throws the geometry off the
+// screen. The replay refuses the call that would write outside the buffers.
+TEST(CorruptTrace, CallsBreakingTheHostContractAreRefused) {
+  const std::vector<uint8_t> events = Events(SmallTrace());
+  ASSERT_FALSE(events.empty());
+  struct Attack {
+    int slot;       // the call whose record is changed
+    uint32_t size;  // the write changed: the last of this size before the call
+    uint32_t offset;
+    float value;
+    bool asInt;
+    const char* refusal;
+  };
+  const Attack attacks[] = {
+      {SlotAtOffset(36), 16, 0, 0, true, "fillRect outside the camera"},
+      {SlotAtOffset(32), 32, 16, 2e9f, false, "outside the camera"},  // scaleX
+  };
+  for (const Attack& attack : attacks) {
+    std::vector<uint8_t> changed = events;
+    EventReader reader(events);
+    Event e;
+    size_t write = 0;
+    while (reader.Next(&e)) {
+      if (e.tag == kEventWrite && e.size == attack.size) write = static_cast<size_t>(e.bytes - events.data());
+      if (e.tag == kEventCall && e.slot == attack.slot && write) break;
+    }
+    ASSERT_NE(write, 0u) << attack.refusal;
+    if (attack.asInt) {
+      const int32_t far = 5000;
+      std::memcpy(&changed[write + attack.offset], &far, 4);
+    } else {
+      std::memcpy(&changed[write + attack.offset], &attack.value, 4);
+    }
+    ReplayReport report = ReplayBytes(Pack(changed), "hostile.r8t");
+    EXPECT_TRUE(report.stopped) << attack.refusal;
+    EXPECT_TRUE(Says(report, attack.refusal)) << attack.refusal;
+    EXPECT_TRUE(Says(report, "--unchecked")) << attack.refusal;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "trace_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/draw.h"
+#include "host/window.h"
+
+namespace {
+
+std::string BesideProgram(const char* name) {
+  const std::string driver = DriverPathBesideProgram();
+  const size_t cut = driver.find_last_of("/\\");
+  return cut == std::string::npos ? name : driver.substr(0, cut + 1) + name;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+std::string ShimLibrary() { return BesideProgram("ramp8_trace.dll"); }
+std::string PlantedLibrary() { return BesideProgram("ramp8_planted.dll"); }
+void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value); }
+#else
+std::string ShimLibrary() { return BesideProgram("libramp8_trace.so"); }
+std::string PlantedLibrary() { return BesideProgram("libramp8_planted.so"); }
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+#endif
+
+std::string SourceFile(const char* relative) { return std::string(RAMP8_SOURCE_DIR) + "/" + relative; }
+std::string ScratchFile(const std::string& name) { return "trace-test-" + name; }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+bool RecordThroughShim(const std::string& path, const std::function<void(LoadedDriver)>& host) {
+  SetEnvironment("RAMP8_TRACE_FILE", path.c_str());
+  LoadedDriver shim;
+  if (!LoadDriver(ShimLibrary().c_str(), &shim)) return false;
+  host(shim);
+  UnloadDriver(&shim);  // finishes the trace
+  return true;
+}
+
+void SmallSession(LoadedDriver driver, int frameCount, std::vector<std::vector<uint8_t>>* frames) {
+  static HostSession session;
+  if (!SessionBootstrap(&session, driver, "MSWindows") || !SessionOpen(&session, OpenSettings{})) return;
+  static HostCamera camera;
+  CameraSettings settings;
+  settings.width = 96;
+  settings.height = 64;
+  if (!CameraCreate(&session, &camera, settings)) return;
+  CameraSetBackground(&camera, {20, 30, 70});
+  HostMaterial crate, ground, stars, ring;
+  MaterialSettings m;
+  m.style = kStyleLit | kStylePerspective;
+  MaterialInit(&session, &crate, m);
+  MaterialSetTexture(&session, &crate, ImageCrate(64, {176, 124, 70}, {110, 72, 38}));
+  MaterialInit(&session, &ground, {kSlotFillSmooth, 0, 255, {90, 150, 70}, 7});
+  MaterialInit(&session, &stars, {kSlotDots, 0, 255, {255, 250, 235}, 7});
+  MaterialInit(&session, &ring, {kSlotPolyline, 0, 255, {255, 230, 60}, 7});
+  const Mesh cube = MeshCube(2, false, 2);
+  const Mesh floor = MeshQuad(12, 12, 1, 3);
+  const Lighting light = LightingFor(&session, {-0.4f, 0.8f, 0.5f}, 0.85f, 0.3f);
+  const Vec3 dots[] = {{-3, 2, -2}, {0, 3, -3}, {2.5f, 2.5f, -1}, {3, 1, -4}};
+  const Vec3 loop[] = {{-2, 0.2f, 2}, {2, 0.2f, 2}, {2, 0.2f, -2}, {-2, 0.2f, -2}};
+  HostWindow window;
+  if (!WindowCreate(&window, settings.width, settings.height)) return;
+  for (int frame = 0; frame < frameCount; ++frame) {
+    CameraLookAt(&camera, {0.5f * static_cast<float>(frame), 3, 7}, {0, 0, 0}, {0, 1, 0});
+    FrameBegin(&camera);
+    DrawMesh(&camera, floor, AffineRotateX(-1.5707963f), &ground, light, SlotSet::B);
+    DrawMesh(&camera, cube, AffineRotateY(0.3f * static_cast<float>(frame)), &crate, light, SlotSet::B);
+    DrawDots(&camera, dots, 4, AffineIdentity(), &stars, ShadeFixed(30), SlotSet::A);
+    DrawPolyline(&camera, loop, 4, true, AffineIdentity(), &ring, ShadeFixed(20), SlotSet::A);
+    FrameShow(&camera, WindowDC(&window));
+    if (frames) {
+      frames->emplace_back();
+      WindowReadRgb(&window, &frames->back());
+    }
+  }
+  WindowDestroy(&window);
+  CameraDestroy(&camera);
+  SessionClose(&session);
+}
