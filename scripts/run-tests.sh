@@ -11,14 +11,23 @@ passed=0
 failed=0
 failures=()
 
-check_exports() {
-  local so=build/linux/libramp8.so dll=build/win32/ramp8.dll
+check_exports() {  # library stem: ramp8, or ramp8_trace (the tracing shim)
+  local so=build/linux/lib$1.so dll=build/win32/$1.dll
   local linux win
   linux=$(nm -D --defined-only "$so" | awk '{print $3}' | sort | tr '\n' ' ')
   win=$(objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&NF==0{t=0} t{print $NF}' | sort | tr '\n' ' ')
-  echo "libramp8.so exports: $linux"
-  echo "ramp8.dll exports: $win"
+  echo "lib$1.so exports: $linux"
+  echo "$1.dll exports: $win"
   [ "$linux" = "_zpdevdebug " ] && [ "$win" = "_zpdevdebug " ]
+}
+
+# The recorded demo replays with every answer and frame as recorded.
+replay_demo() {  # build folder
+  if [ "$1" = build/win32 ]; then
+    (cd build/win32 && wine ./ramp8-replay.exe ../../tests/traces/demo.r8t </dev/null)
+  else
+    "$1/ramp8-replay" tests/traces/demo.r8t
+  fi
 }
 
 # A folder's test program; missing is a failure.
@@ -59,13 +68,15 @@ for d in tests/*/; do
   compgen -G "$d*.cpp" >/dev/null && groups+=("$(basename "$d")")
 done
 
-steps=("exports|check_exports")
+steps=("exports|check_exports ramp8" "trace shim exports|check_exports ramp8_trace")
 for dir in build/linux build/linux-asan; do
   for g in "${groups[@]}"; do steps+=("$dir $g|native $dir ramp8_tests_$g"); done
+  steps+=("$dir demo trace replayed|replay_demo $dir")
 done
 steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh"
         "install, and the minimal host with CMake and pkg-config|bash scripts/example-test.sh")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
+steps+=("wine demo trace replayed through ramp8.dll|replay_demo build/win32")
 steps+=("demo frame, Linux and Wine|demo_frames" "wine variants|bash scripts/wine-variants.sh"
         "wine screens|bash scripts/wine-screens.sh")
 
