@@ -10,6 +10,6 @@ trace=tests/traces/demo.r8t
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
 RAMP8_TRACE_FILE=$trace build/linux/ramp8-demo --driver build/linux/libramp8_trace.so \
-  --tour on --frames 4 --out "$frames" >/dev/null
+  --tour --frames 4 --out "$frames" >/dev/null
 build/linux/ramp8-replay "$trace"
 echo "trace-update: $trace, $(wc -c <"$trace") bytes"

@@ -5,14 +5,27 @@
 
 namespace {
 
-constexpr int kHeadBits = 16;
-constexpr int kWays = 4;  // the last four places each hash was seen
+constexpr int kHeadBits = 15;
+constexpr int kWays = 2;  // the last two places each hash was seen
 
 inline uint32_t HeadOf(const uint8_t* p) {
   uint32_t a, b;
   std::memcpy(&a, p, 4);
   std::memcpy(&b, p + 2, 4);
   return ((a * 0x9E3779B1u) ^ (b * 0x85EBCA77u)) >> (32 - kHeadBits);
+}
+
+// How many bytes from a and b agree, up to limit: four at a time.
+inline size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t n = 0;
+  for (; n + 4 <= limit; n += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a + n, 4);
+    std::memcpy(&y, b + n, 4);
+    if (x != y) return n + static_cast<size_t>(__builtin_ctz(x ^ y)) / 8;  // little-endian
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
 }
 
 }  // namespace
@@ -32,13 +45,12 @@ void LzPacker::Pack(const uint8_t* raw, size_t n, ByteWriter* out) {
   auto longest = [&](size_t at, uint32_t* distance) {
     const uint32_t* way = &heads[HeadOf(w + at) * kWays];
     const uint32_t here = base + static_cast<uint32_t>(at);
+    const size_t limit = end - at;
     size_t best = 0;
     for (int k = 0; k < kWays; ++k) {
       const uint32_t seen = way[k];
       if (seen == 0 || seen - 1 < base || here - (seen - 1) > kLzWindow) continue;
-      const uint8_t* from = w + (seen - 1 - base);
-      size_t length = 0;
-      while (at + length < end && from[length] == w[at + length]) ++length;
+      const size_t length = CommonLength(w + (seen - 1 - base), w + at, limit);
       if (length > best) {
         best = length;
         *distance = here - (seen - 1);
@@ -55,9 +67,10 @@ void LzPacker::Pack(const uint8_t* raw, size_t n, ByteWriter* out) {
       ++i;
       continue;
     }
-    // Lazily: a longer copy one byte on is worth a literal.
+    // Lazily: a longer copy one byte on is worth a literal (long copies are
+    // taken as they are: looking again costs more than it finds).
     uint32_t next;
-    if (i + 1 + kLzMinCopy <= end && longest(i + 1, &next) > length + 1) {
+    if (length < 64 && i + 1 + kLzMinCopy <= end && longest(i + 1, &next) > length + 1) {
       ++i;
       continue;
     }
@@ -65,7 +78,8 @@ void LzPacker::Pack(const uint8_t* raw, size_t n, ByteWriter* out) {
     out->Raw(w + literal, i - literal);
     out->Var(static_cast<uint32_t>(length));
     out->Var(distance);
-    for (size_t k = i + 1; k < i + length && k + kLzMinCopy <= end; ++k) insert(k);
+    // Inside a long copy every 16th place is enough to find it again.
+    for (size_t k = i + 1; k < i + length && k + kLzMinCopy <= end; k += k - i < 32 ? 1 : 16) insert(k);
     i += length;
     literal = i;
   }

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kMaxBaseBytes = 64u << 20;  // copies kept to code changed blocks as deltas
+constexpr uint32_t kSmallRegion = 256;       // smaller regions are written, not made blocks
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 const uint8_t* BytesAt(uint32_t address) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)); }
@@ -31,10 +32,11 @@ void Reserve(Recorder* r, uint32_t address, uint32_t size) {
   r->shadow.SetState(address, kReserved);
 }
 
-// A field of a record, written when the replay does not hold these bytes yet.
-void CaptureField(Recorder* r, uint32_t address, uint32_t size, bool pointer) {
+// A field of a record, written when the replay does not hold these bytes
+// yet; touched: the driver may change it during the call.
+void CaptureField(Recorder* r, uint32_t address, uint32_t size, bool pointer, bool touched) {
   const uint8_t* memory = BytesAt(address);
-  r->touched.push_back({address, size});
+  if (touched) r->touched.push_back({address, size});
   if (r->shadow.Same(address, memory, size)) return;
   if (pointer) {
     uint32_t value;
@@ -77,9 +79,12 @@ bool EmitDelta(Recorder* r, const std::vector<uint8_t>& base, const uint8_t* mem
 }
 
 uint32_t BlockOf(Recorder* r, uint32_t address, const uint8_t* memory, uint32_t size) {
+  const auto key = std::make_pair(address, size);
+  // The block filled here last time, again (a mesh transformed each frame).
+  const auto last = r->bases.find(key);
+  if (last != r->bases.end() && std::memcmp(last->second.bytes.data(), memory, size) == 0) return last->second.id;
   const uint64_t hash = Hash64(memory, size, size);
   const auto known = r->blockIds.find(hash);
-  const auto key = std::make_pair(address, size);
   uint32_t id;
   if (known != r->blockIds.end()) {
     id = known->second;
@@ -179,9 +184,16 @@ class CaptureVisitor final : public Visitor {
     if (!record) return false;
     const uint32_t address = AddressOf(record);
     Reserve(r_, address, layout.size);
+    if (!layout.driverWrites && layout.count > 1) {
+      // All at once: a vertex the trace has whole (its transform's array) is
+      // mostly unchanged when a polygon reads it.
+      const uint32_t from = layout.fields[0].offset;
+      const uint32_t to = layout.fields[layout.count - 1].offset + layout.fields[layout.count - 1].size;
+      if (r_->shadow.Same(address + from, BytesAt(address + from), to - from)) return true;
+    }
     for (int i = 0; i < layout.count; ++i) {
       const Field& f = layout.fields[i];
-      CaptureField(r_, address + f.offset, f.size, f.pointer);
+      CaptureField(r_, address + f.offset, f.size, f.pointer, layout.driverWrites);
     }
     return true;
   }
@@ -189,7 +201,8 @@ class CaptureVisitor final : public Visitor {
   bool Pointers(const void* first, int count) override {
     if (!first) return count == 0;
     const uint32_t address = AddressOf(first);
-    for (int i = 0; i < count; ++i) CaptureField(r_, address + 4 * i, 4, true);
+    if (r_->shadow.Same(address, BytesAt(address), 4 * static_cast<uint32_t>(count))) return true;
+    for (int i = 0; i < count; ++i) CaptureField(r_, address + 4 * i, 4, true, false);
     return true;
   }
 
@@ -200,10 +213,22 @@ class CaptureVisitor final : public Visitor {
     // The driver's own pixels: the replay has its own driver's.
     if (InDriverBlock(r_, address)) return true;
     Reserve(r_, address, size);
-    if (use != Use::kRead) r_->touched.push_back({address, size});
-    if (use == Use::kWrite) return true;
+    if (use == Use::kWrite) {
+      r_->touched.push_back({address, size});
+      return true;
+    }
+    // A few bytes (a colour, a short palette, two vertices) are written as they are.
+    if (size <= kSmallRegion) {
+      CaptureField(r_, address, size, false, use == Use::kReadWrite);
+      return true;
+    }
+    if (use == Use::kReadWrite) r_->touched.push_back({address, size});
     if (use == Use::kRead && !r_->checkEveryUse) {
+      // Polygons in a row mostly share their texture.
+      Recorder::Check& last = r_->lastChecked;
+      if (last.address == address && last.size == size && last.epoch == r_->epoch) return true;
       uint32_t& epoch = r_->checked[{address, size}];
+      last = {address, size, r_->epoch};
       if (epoch == r_->epoch) return true;
       epoch = r_->epoch;
     }

@@ -38,6 +38,10 @@ struct Recorder {
   std::map<std::pair<uint32_t, uint32_t>, Base> bases;  // (address, size) -> the block last filled there
   size_t baseBytes = 0;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> checked;  // (address, size) -> epoch of the last check
+  struct Check {
+    uint32_t address, size, epoch;
+  };
+  Check lastChecked = {0, 0, 0};
   std::map<uint32_t, uint32_t> driverBlocks;  // start -> end of pixel memory that is the driver's
 
   struct Span {

@@ -5,6 +5,19 @@
 
 namespace {
 
+// Every state byte of the span at least kHostBytes (2 or 3: bit 1 set), four at a time.
+bool AllRecorded(const uint8_t* state, uint32_t size) {
+  uint32_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, state + i, 4);
+    if ((word & 0x02020202u) != 0x02020202u) return false;
+  }
+  for (; i < size; ++i)
+    if (state[i] < kHostBytes) return false;
+  return true;
+}
+
 // Runs fn(page, offset, length, done) over the pages of [address, address + size).
 template <typename Fn>
 bool EachPage(uint32_t address, uint32_t size, Fn fn) {
@@ -42,12 +55,16 @@ uint8_t Shadow::StateAt(uint32_t address) const {
 void Shadow::SetState(uint32_t address, uint8_t state) { Page(address)->state[address & 4095] = state; }
 
 bool Shadow::Same(uint32_t address, const uint8_t* memory, uint32_t size) const {
+  const uint32_t offset = address & 4095;
+  if (offset + size <= 4096) {
+    // Within one page, as nearly every field and record is.
+    const ShadowPage* page = Find(address);
+    return page && std::memcmp(page->bytes + offset, memory, size) == 0 && AllRecorded(page->state + offset, size);
+  }
   return EachPage(address, size, [&](uint32_t at, uint32_t offset, uint32_t length, uint32_t done) {
     const ShadowPage* page = Find(at);
-    if (!page || std::memcmp(page->bytes + offset, memory + done, length) != 0) return false;
-    for (uint32_t i = 0; i < length; ++i)
-      if (page->state[offset + i] < kHostBytes) return false;
-    return true;
+    return page && std::memcmp(page->bytes + offset, memory + done, length) == 0 &&
+           AllRecorded(page->state + offset, length);
   });
 }
 
@@ -64,10 +81,22 @@ void Shadow::TakeDriverWrites(uint32_t address, const uint8_t* memory, uint32_t 
   EachPage(address, size, [&](uint32_t at, uint32_t offset, uint32_t length, uint32_t done) {
     ShadowPage* page = Page(at);
     if (std::memcmp(page->bytes + offset, memory + done, length) == 0) return true;
-    for (uint32_t i = 0; i < length; ++i) {
-      if (page->bytes[offset + i] == memory[done + i]) continue;
-      page->bytes[offset + i] = memory[done + i];
-      page->state[offset + i] = kDriverBytes;
+    // Four bytes at a time past the unchanged ones.
+    for (uint32_t i = 0; i < length;) {
+      uint32_t was, now;
+      if (i + 4 <= length) {
+        std::memcpy(&was, page->bytes + offset + i, 4);
+        std::memcpy(&now, memory + done + i, 4);
+        if (was == now) {
+          i += 4;
+          continue;
+        }
+      }
+      if (page->bytes[offset + i] != memory[done + i]) {
+        page->bytes[offset + i] = memory[done + i];
+        page->state[offset + i] = kDriverBytes;
+      }
+      ++i;
     }
     return true;
   });

@@ -53,6 +53,7 @@ struct ShimState {
   const void* left[kSlotCount] = {};
   const void* driverRoutine[kSlotCount] = {};
   bool hostRoutine[kSlotCount] = {};
+  DeviceRecord seen{};  // the whole record as we last left it: most calls change nothing in it
   int depth = 0;  // above 0 while a call is in the driver: calls then are the driver's own
   bool started = false;
   Recorder recorder;
@@ -248,7 +249,7 @@ void StartRecording() {
 // calls of it are recorded with their answers.
 void TakeHostSlotWrites() {
   ShimState& s = gShim;
-  if (!s.context) return;
+  if (!s.context || std::memcmp(&s.context->device, &s.seen, sizeof s.seen) == 0) return;
   for (int slot = 2; slot < kSlotCount; ++slot) {
     const void** field = SlotField(slot);
     const void* value = *field;
@@ -277,12 +278,13 @@ void TakeHostSlotWrites() {
       s.recorder.events.U8(1);
     }
   }
+  s.seen = s.context->device;
 }
 
 // After a call: the routines the driver wrote get their wrappers.
 void WrapDriverSlots() {
   ShimState& s = gShim;
-  if (!s.context) return;
+  if (!s.context || std::memcmp(&s.context->device, &s.seen, sizeof s.seen) == 0) return;
   for (int slot = 2; slot < kSlotCount; ++slot) {
     const void** field = SlotField(slot);
     const void* value = *field;
@@ -292,6 +294,7 @@ void WrapDriverSlots() {
     *field = value ? kWrappers[slot] : nullptr;
     s.left[slot] = *field;
   }
+  s.seen = s.context->device;
 }
 
 // A new context: its record starts as the host left it.
@@ -304,6 +307,7 @@ void AdoptContext(HostContext* context) {
     s.left[slot] = s.target[slot] = *SlotField(slot);
     s.hostRoutine[slot] = false;
   }
+  s.seen = context->device;
 }
 
 // --- recording a call -------------------------------------------------------
@@ -371,7 +375,10 @@ void AfterCall(int slot, const uint32_t* args, uint32_t answer, const void* free
 
 uint32_t Traced(int slot, uint32_t* args, const void* routine, const uint32_t* forward, int forwardCount) {
   ShimState& s = gShim;
-  TakeHostSlotWrites();
+  // Drawing calls neither write slots nor call the record back: the record
+  // is looked at around the others (nearly every call draws).
+  const bool drawing = kSlots[slot].drawing;
+  if (!drawing) TakeHostSlotWrites();
   ++s.depth;
   Recorder& r = s.recorder;
   const bool on = r.on;
@@ -383,7 +390,7 @@ uint32_t Traced(int slot, uint32_t* args, const void* routine, const uint32_t* f
   }
   const uint32_t answer = CallSlot(routine, forwardCount, forward);
   if (on && r.on) AfterCall(slot, args, answer, freed);
-  WrapDriverSlots();
+  if (!drawing) WrapDriverSlots();
   --s.depth;
   return answer;
 }

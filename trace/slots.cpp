@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr Field kRectFields[] = {{0, 16, false}};
 constexpr Field kRgbFields[] = {{0, 12, false}};
 constexpr Field kMatrixFields[] = {{8, 12, false}, {24, 12, false}, {40, 12, false}, {56, 12, false}};
 constexpr Field kPolygonFields[] = {{8, 4, true}, {12, 4, false}, {66, 1, false}};
+constexpr Field kPolygonShadedFields[] = {{8, 4, true}, {12, 4, false}, {66, 1, false}};
 constexpr Field kMaterialFields[] = {{12, 1, false}, {16, 4, false}, {32, 1, false}};
 constexpr Field kMaterialTexturedFields[] = {{12, 1, false}, {16, 4, false}, {32, 1, false}, {36, 4, true}};
 constexpr Field kTextureFields[] = {{12, 4, true}};
@@ -28,27 +30,33 @@ constexpr Field kStretchFields[] = {{0, 8, false}, {8, 4, true}};
 
 }  // namespace
 
-#define RAMP8_LAYOUT(name, extent) \
-  const Layout kLayout##name = {#name, extent, k##name##Fields, static_cast<int>(std::size(k##name##Fields))}
-RAMP8_LAYOUT(Context, sizeof(HostContext));
-RAMP8_LAYOUT(ContextList, sizeof(HostContext));
-RAMP8_LAYOUT(Camera, sizeof(CameraRecord));
-RAMP8_LAYOUT(CameraNext, sizeof(CameraRecord));
-RAMP8_LAYOUT(Raster, sizeof(RasterRecord));
-RAMP8_LAYOUT(Rect, sizeof(RectRecord));
-RAMP8_LAYOUT(Rgb, sizeof(RgbRecord));
-RAMP8_LAYOUT(Matrix, sizeof(MatrixRecord));
-RAMP8_LAYOUT(Polygon, offsetof(PolygonRecord, vertices));
-RAMP8_LAYOUT(Material, sizeof(MaterialRecord));
-RAMP8_LAYOUT(MaterialTextured, sizeof(MaterialRecord));
-RAMP8_LAYOUT(Texture, sizeof(TextureRecord));
-RAMP8_LAYOUT(Vertex, 84);
-RAMP8_LAYOUT(Stretch, 12);
+// The driver writes cameras (the background index), rasters (the buffer it
+// makes, the flags) and the polygons of the vertex-shade lines (their
+// shade); vertices only through transformVertices, whose array is a region
+// of its own.
+#define RAMP8_LAYOUT(name, extent, written)                                                         \
+  const Layout kLayout##name = {#name, extent, k##name##Fields, static_cast<int>(std::size(k##name##Fields)), \
+                                written}
+RAMP8_LAYOUT(Context, sizeof(HostContext), false);
+RAMP8_LAYOUT(ContextList, sizeof(HostContext), false);
+RAMP8_LAYOUT(Camera, sizeof(CameraRecord), true);
+RAMP8_LAYOUT(CameraNext, sizeof(CameraRecord), false);
+RAMP8_LAYOUT(Raster, sizeof(RasterRecord), true);
+RAMP8_LAYOUT(Rect, sizeof(RectRecord), false);
+RAMP8_LAYOUT(Rgb, sizeof(RgbRecord), false);
+RAMP8_LAYOUT(Matrix, sizeof(MatrixRecord), false);
+RAMP8_LAYOUT(Polygon, offsetof(PolygonRecord, vertices), false);
+RAMP8_LAYOUT(PolygonShaded, offsetof(PolygonRecord, vertices), true);
+RAMP8_LAYOUT(Material, sizeof(MaterialRecord), false);
+RAMP8_LAYOUT(MaterialTextured, sizeof(MaterialRecord), false);
+RAMP8_LAYOUT(Texture, sizeof(TextureRecord), false);
+RAMP8_LAYOUT(Vertex, 84, false);
+RAMP8_LAYOUT(Stretch, 12, false);
 #undef RAMP8_LAYOUT
 
 // Records the walk only needs to lie in recorded memory.
-const Layout kLayoutDevice = {"Device", sizeof(DeviceRecord), nullptr, 0};
-const Layout kLayoutBitmapSource = {"BitmapSource", sizeof(BitmapSource), nullptr, 0};
+const Layout kLayoutDevice = {"Device", sizeof(DeviceRecord), nullptr, 0, false};
+const Layout kLayoutBitmapSource = {"BitmapSource", sizeof(BitmapSource), nullptr, 0, false};
 
 namespace {
 
@@ -146,7 +154,8 @@ constexpr bool SlotIsTextured(int offset) { return InSetA(offset) >= 144; }
 template <int kOffset>
 bool WalkPrimitive(Visitor& v, WalkState& state, const uint32_t* a) {
   auto* polygon = Pointer<PolygonRecord>(a[0]);
-  if (!v.Record(polygon, kLayoutPolygon)) return false;
+  constexpr bool shaded = InSetA(kOffset) == 84 || InSetA(kOffset) == 100;  // they store vertex 0's shade
+  if (!v.Record(polygon, shaded ? kLayoutPolygonShaded : kLayoutPolygon)) return false;
   const int n = polygon->vertexCount;
   VertexRecord* const* corners = polygon->vertices;
   if (!v.Pointers(corners, n)) return false;
@@ -311,10 +320,15 @@ void DigestControl(Digest& d, const uint32_t* a, uint32_t) {
   d.Add(Pointer<void>(a[2]), static_cast<size_t>(bytes));
 }
 
+// The red, green and blue of count 4-byte entries, in one piece.
+void DigestColours(Digest& d, const uint8_t* entries, uint32_t count) {
+  uint8_t rgb[256 * 3];
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(rgb + 3 * i, entries + 4 * i, 3);
+  d.Add(rgb, 3 * count);
+}
+
 void DigestGetPalette(Digest& d, const uint32_t* a, uint32_t answer) {
-  if (!answer) return;
-  const auto* entries = Pointer<uint8_t>(a[2]);
-  for (uint32_t i = 0; i < a[1]; ++i) d.Add(entries + 4 * i, 3);
+  if (answer) DigestColours(d, Pointer<uint8_t>(a[2]), a[1]);
 }
 
 void DigestRefresh(Digest& d, const uint32_t* a, uint32_t) { d.AddWord(Pointer<CameraRecord>(a[0])->backgroundIndex); }
@@ -330,11 +344,13 @@ void DigestOpen(Digest& d, const uint32_t* a, uint32_t) { DigestOptions(d, a[2],
 void DigestTransform(Digest& d, const uint32_t* a, uint32_t) {
   const auto* v = Pointer<VertexRecord>(a[0]);
   const auto count = static_cast<int32_t>(a[1]);
+  // cameraX .. screenZ and the outcodes of every vertex, in one piece.
+  std::vector<uint8_t> outputs(25 * static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
-    // cameraX .. screenZ, then the outcodes.
-    d.Add(reinterpret_cast<const uint8_t*>(&v[i]) + 12, 24);
-    d.AddWord(v[i].clipFlags);
+    std::memcpy(&outputs[25 * i], reinterpret_cast<const uint8_t*>(&v[i]) + 12, 24);
+    outputs[25 * i + 24] = v[i].clipFlags;
   }
+  d.Add(outputs.data(), outputs.size());
 }
 
 constexpr Arg I = Arg::kInt, P = Arg::kPointer, W = Arg::kWindow;
@@ -411,8 +427,9 @@ static_assert(kSlots[kSlotOpen].offset == 628 && kSlots[kSlotClose].offset == 63
 static_assert(kSlots[kSlotTransformVertices].offset == 640 && kSlots[2 + 9 + 14].offset == 320);
 
 bool WalkCall(Visitor& visitor, WalkState& state, int slot, const uint32_t* args) {
-  // Palette rebuilds read the ramp base colour, whatever the call.
-  if (slot != kSlotEntry && state.context && !visitor.Record(state.context, kLayoutContext)) return false;
+  // Palette rebuilds read the ramp base colour: any call but a drawing one may rebuild.
+  if (slot != kSlotEntry && !kSlots[slot].drawing && state.context && !visitor.Record(state.context, kLayoutContext))
+    return false;
   return kSlots[slot].walk(visitor, state, args);
 }
 
@@ -464,7 +481,7 @@ uint32_t FrameDigest(const CameraRecord* camera, const RectRecord* rect, const u
   if (raster && raster->pixels && shown.width > 0 && raster->depth == 8)
     for (int y = shown.y; y < shown.y + shown.height; ++y)
       d.Add(raster->pixels + static_cast<ptrdiff_t>(y) * raster->stride + shown.x, shown.width);
-  for (int i = 0; i < 256; ++i) d.Add(palette + 4 * i, 3);
+  DigestColours(d, palette, 256);
   return d.Value();
 }
 

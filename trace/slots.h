@@ -46,10 +46,11 @@ struct Layout {
   uint16_t size;
   const Field* fields;
   int count;
+  bool driverWrites;  // some call writes some of these fields (the recorder then looks after the call)
 };
 
 extern const Layout kLayoutContext, kLayoutContextList, kLayoutDevice, kLayoutCamera, kLayoutCameraNext,
-    kLayoutRaster, kLayoutRect, kLayoutRgb, kLayoutMatrix, kLayoutPolygon, kLayoutMaterial,
+    kLayoutRaster, kLayoutRect, kLayoutRgb, kLayoutMatrix, kLayoutPolygon, kLayoutPolygonShaded, kLayoutMaterial,
     kLayoutMaterialTextured, kLayoutTexture, kLayoutVertex, kLayoutBitmapSource, kLayoutStretch;
 
 // What a walk meets. In the recorder the pointers are the host's and the

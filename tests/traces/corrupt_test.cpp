@@ -110,21 +110,32 @@ TEST(CorruptTrace, ACutTraceReplaysItsWholeChunks) {
   }
 }
 
-// A changed byte anywhere in the file is found: nothing of it is replayed
-// as if it were whole.
+// A changed byte anywhere in the file is found, unless it changes nothing
+// of the events (a copy from an earlier place that holds the same bytes):
+// nothing else is replayed as if it were whole.
 TEST(CorruptTrace, AChangedByteIsFound) {
   const std::vector<uint8_t>& trace = SmallTrace();
   ASSERT_FALSE(trace.empty());
+  const std::vector<uint8_t> events = Events(trace);
   const long full = ReplayBytes(trace, "whole.r8t").calls;
   std::mt19937 random(16);
+  int found = 0;
   for (int i = 0; i < 48; ++i) {
     std::vector<uint8_t> damaged = trace;
     const size_t at = random() % damaged.size();
     damaged[at] ^= static_cast<uint8_t>(1 + random() % 255);
     const ReplayReport report = ReplayBytes(damaged, "changed.r8t");
     const bool passedForWhole = report.loaded && report.complete && !report.stopped && report.calls == full;
-    EXPECT_FALSE(passedForWhole) << "byte " << at;
+    if (!passedForWhole) {
+      ++found;
+      continue;
+    }
+    TraceStream stream;
+    std::string error;
+    ASSERT_TRUE(UnpackTrace(damaged.data(), damaged.size(), &stream, &error));
+    EXPECT_EQ(stream.events, events) << "byte " << at << " changed the events unnoticed";
   }
+  EXPECT_GT(found, 40);
 }
 
 // Garbled events in intact chunks: the reader, the plan and the replay's

@@ -35,6 +35,7 @@ struct Options {
   int windowWidth = 0, windowHeight = 0;  // 0: the camera's size
   bool check = false;
   std::string driver;  // --driver: the library to load instead of the one beside the program
+  bool tour = false;   // --tour: every output method, the depth buffer on and off, the sampler
 };
 
 constexpr const char* kHelp =
@@ -60,6 +61,9 @@ constexpr const char* kHelp =
     "                                     palette with the device's); exit 1 on any difference\n"
     "  --driver LIBRARY                   the driver library to load (default: the one beside this\n"
     "                                     program); a tracing shim records the run\n"
+    "  --tour                             every output method, each with the depth buffer on and then\n"
+    "                                     off, --frames frames each, with a sampler of every material\n"
+    "                                     family before the wall (--output and --depth are not used)\n"
     "  --help                             this text\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
@@ -68,7 +72,7 @@ int Problem(const char* option, const char* value, const char* allowed) {
 
 // Answers -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options* o) {
-  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kHelpOption };
+  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kTour, kHelpOption };
   static const option kOptions[] = {
       {"device", required_argument, nullptr, kSetting},      {"output", required_argument, nullptr, kSetting},
       {"gamma", required_argument, nullptr, kSetting},       {"size", required_argument, nullptr, kSetting},
@@ -77,8 +81,8 @@ int Parse(int argc, char** argv, Options* o) {
       {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
       {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
       {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
-      {"driver", required_argument, nullptr, kDriver},       {"help", no_argument, nullptr, kHelpOption},
-      {nullptr, 0, nullptr, 0}};
+      {"driver", required_argument, nullptr, kDriver},       {"tour", no_argument, nullptr, kTour},
+      {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c, index = 0;
   while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
@@ -107,6 +111,7 @@ int Parse(int argc, char** argv, Options* o) {
         if (!NamesAPath(v)) return Problem("--driver", v, "needs the file name of a driver library");
         o->driver = v;
         break;
+      case kTour: o->tour = true; break;
       case kHelpOption: std::fputs(kHelp, stdout); return 0;
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
@@ -137,14 +142,176 @@ const char* MethodText(int method) {
   }
 }
 
-void PrintReport(const PaletteReport& report, bool scene) {
+void PrintReport(const PaletteReport& report, bool scene, int frames) {
   std::printf("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette, over %.0f pixels of %d frames)\n",
-              report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, kScenePaletteFrames);
+              report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, frames);
   for (const MaterialReport& m : report.materials) {
     std::printf("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
     if (m.hueSpread >= 0) std::printf("  hue spread %5.1f degrees", m.hueSpread);
     std::printf("\n");
   }
+}
+
+// What the runs of one program show, counted across sessions.
+struct Run {
+  int shown = 0;  // frames shown so far: the next PNG's number
+  std::vector<double> drawTimes, showTimes;
+  double seconds = 0;
+  bool saved = true;
+  int differing = 0;
+  bool checkedPalette = false;
+  bool closed = false;  // the real window was closed
+};
+
+// One session of the driver: open for an output method, the camera, the
+// scene (and the sampler on a tour) and its palette, then frames with each
+// depth setting in turn, and everything released and closed. False when a
+// step of the setup fails (said on stderr).
+bool RunSession(const Options& o, LoadedDriver driver, int output, const std::vector<bool>& depths, Run* run) {
+  SceneSettings settings = o.scene;
+  settings.output = output;
+  static HostSession session;  // the driver keeps a pointer to its context
+  if (!SessionBootstrap(&session, driver, settings.device.c_str())) {
+    std::fprintf(stderr, "ramp8-demo: no device %s\n", settings.device.c_str());
+    return false;
+  }
+  if (!SessionOpen(&session, SceneOpenSettings(settings))) {
+    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", settings.device.c_str());
+    return false;
+  }
+  if (!depths[0]) SessionSetDepthBuffer(&session, false);
+
+  static HostCamera camera;
+  CameraSettings cameraSettings;
+  cameraSettings.width = settings.width;
+  cameraSettings.height = settings.height;
+  cameraSettings.fovY = 0.8f;
+  if (!CameraCreate(&session, &camera, cameraSettings)) {
+    std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
+    return false;
+  }
+  CameraSetBackground(&camera, kSceneBackground);
+
+  static DemoScene scene;
+  SceneOptions sceneOptions;
+  sceneOptions.perspective = settings.perspective;
+  sceneOptions.family = settings.family;
+  HostWindow memoryWindow{};
+  ScreenWindow screenWindow{};
+  bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
+                             : WindowCreate(&memoryWindow, settings.width, settings.height);
+  if (!SceneBuild(&session, &scene, sceneOptions) || (o.tour && !SceneAddSampler(&session, &scene)) || !windowMade) {
+    std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
+    return false;
+  }
+  if (o.window && (o.windowWidth != settings.width || o.windowHeight != settings.height) &&
+      !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
+    std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
+    return false;
+  }
+
+  // A tour chooses its palette for the frames it shows, so a trace of it
+  // holds no frames that are never shown.
+  PaletteUsage usage;
+  const int usageFrames = o.tour ? o.frames : kScenePaletteFrames;
+  SceneUsage(&scene, &camera, &usage, usageFrames);
+  if (settings.scenePalette) {
+    Rgb8 colours[kPaletteCount];
+    if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
+      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
+      return false;
+    }
+  }
+
+  const int method = SessionOutputMethod(&session);
+  uint8_t palette[256 * 4];
+  SessionDevice(&session)->getPaletteEntries(0, 256, palette);
+  for (size_t pass = 0; pass < depths.size() && !run->closed; ++pass) {
+    if (pass > 0) SessionSetDepthBuffer(&session, depths[pass]);
+    std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
+                settings.device.c_str(), MethodText(method), settings.width, settings.height,
+                settings.gamma22 ? "2.2" : "1.0", depths[pass] ? "on" : "off",
+                settings.perspective ? "perspective" : "affine", kSceneFamilyNames[static_cast<int>(settings.family)]);
+    if (pass == 0) {
+      PrintReport(PaletteColourError(&session, usage), settings.scenePalette, usageFrames);
+      if (o.window) {
+        std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
+                    ScreenBitsPerPixel(),
+                    o.windowWidth != settings.width || o.windowHeight != settings.height ? ", stretched" : "");
+      }
+    }
+    // Drawing (begin, clear, the scene) and showing (showCamera into the
+    // window's DC) timed apart: the second is mostly the window system's.
+    for (int frame = 0; frame < o.frames; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      FrameBegin(&camera);
+      SceneDraw(&scene, &camera, frame);
+      if (o.tour) SceneDrawSampler(&scene, &camera, frame);
+      const auto drawn = std::chrono::steady_clock::now();
+      FrameShow(&camera, o.window ? ScreenWindowDC(&screenWindow) : WindowDC(&memoryWindow));
+      const auto shown = std::chrono::steady_clock::now();
+      run->drawTimes.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
+      run->showTimes.push_back(std::chrono::duration<double, std::milli>(shown - drawn).count());
+      run->seconds += std::chrono::duration<double>(shown - start).count();
+      if (o.window && !ScreenWindowPump(&screenWindow)) {  // closed
+        run->closed = true;
+        break;
+      }
+      const int number = run->shown++;
+      const bool write = !o.sequenceFolder.empty() || number == 0;
+      if (!write && !o.check) continue;
+      std::vector<uint8_t> rgb;
+      const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
+      const int width = o.window ? o.windowWidth : settings.width, height = o.window ? o.windowHeight : settings.height;
+      if (o.check) {
+        // On a palette display what reaches the screen is the realized palette;
+        // pixels read back are printed but, as Wine's 8-bit X11 display maps
+        // drawing to its static colours, not held against the frame there.
+        uint8_t system[256 * 4];
+        const bool paletteDisplay = ScreenSystemPalette(system);
+        int f[8] = {};
+        const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel(), f)
+                                : width * height;
+        if (differ)
+          std::fprintf(stderr,
+                       "ramp8-demo: frame %d: %d window pixels differ from the frame, the first at %d,%d: "
+                       "(%d, %d, %d) for (%d, %d, %d)%s\n",
+                       number, differ, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
+                       paletteDisplay ? " (a palette display: not counted)" : "");
+        int wrongEntries = 0;
+        if (paletteDisplay) {
+          for (int i = kPaletteFirst; i < kPaletteFirst + kPaletteCount; ++i)
+            wrongEntries += std::memcmp(&system[4 * i], &palette[4 * i], 3) != 0;
+          if (wrongEntries)
+            std::fprintf(stderr, "ramp8-demo: frame %d: %d of the entries 10..245 differ in the system palette\n",
+                         number, wrongEntries);
+        }
+        run->differing += (paletteDisplay ? wrongEntries : differ) != 0;
+        run->checkedPalette |= paletteDisplay;
+      }
+      if (!write || !run->saved) continue;
+      std::string path = o.png;
+      if (!o.sequenceFolder.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%04d.png", number);
+        path = (std::filesystem::path(o.sequenceFolder) / name).string();
+      }
+      if (!read || !SaveRgb(rgb, width, height, path)) {
+        std::fprintf(stderr, "ramp8-demo: writing %s failed\n", path.c_str());
+        run->saved = false;
+      }
+    }
+  }
+
+  if (o.window) {
+    ScreenWindowDestroy(&screenWindow);
+  } else {
+    WindowDestroy(&memoryWindow);
+  }
+  SceneRelease(&scene);
+  CameraDestroy(&camera);
+  SessionClose(&session);
+  return true;
 }
 
 }  // namespace
@@ -163,150 +330,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ramp8-demo: cannot load %s\n", library.c_str());
     return 1;
   }
-  static HostSession session;  // the driver keeps a pointer to its context
-  if (!SessionBootstrap(&session, driver, o.scene.device.c_str())) {
-    std::fprintf(stderr, "ramp8-demo: no device %s\n", o.scene.device.c_str());
-    return 1;
+  // A tour: a session per output method, each showing the depth buffer on, then off.
+  const std::vector<int> outputs = o.tour ? std::vector<int>{0, 1, 2} : std::vector<int>{o.scene.output};
+  const std::vector<bool> depths = o.tour ? std::vector<bool>{true, false} : std::vector<bool>{o.scene.depth};
+  Run run;
+  for (const int output : outputs) {
+    if (!RunSession(o, driver, output, depths, &run)) return 1;
+    if (run.closed) break;
   }
-  if (!SessionOpen(&session, SceneOpenSettings(o.scene))) {
-    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", o.scene.device.c_str());
-    return 1;
-  }
-  if (!o.scene.depth) SessionSetDepthBuffer(&session, false);
+  UnloadDriver(&driver);
 
-  static HostCamera camera;
-  CameraSettings cameraSettings;
-  cameraSettings.width = o.scene.width;
-  cameraSettings.height = o.scene.height;
-  cameraSettings.fovY = 0.8f;
-  if (!CameraCreate(&session, &camera, cameraSettings)) {
-    std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
-    return 1;
-  }
-  CameraSetBackground(&camera, kSceneBackground);
-
-  static DemoScene scene;
-  SceneOptions sceneOptions;
-  sceneOptions.perspective = o.scene.perspective;
-  sceneOptions.family = o.scene.family;
-  HostWindow memoryWindow{};
-  ScreenWindow screenWindow{};
-  bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
-                             : WindowCreate(&memoryWindow, o.scene.width, o.scene.height);
-  if (!SceneBuild(&session, &scene, sceneOptions) || !windowMade) {
-    std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
-    return 1;
-  }
-  if (o.window && (o.windowWidth != o.scene.width || o.windowHeight != o.scene.height) &&
-      !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
-    std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
-    return 1;
-  }
-
-  PaletteUsage usage;
-  SceneUsage(&scene, &camera, &usage);
-  if (o.scene.scenePalette) {
-    Rgb8 colours[kPaletteCount];
-    if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
-      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
-      return 1;
-    }
-  }
-
-  const int method = SessionOutputMethod(&session);
-  std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
-              o.scene.device.c_str(), MethodText(method), o.scene.width, o.scene.height, o.scene.gamma22 ? "2.2" : "1.0",
-              o.scene.depth ? "on" : "off", o.scene.perspective ? "perspective" : "affine",
-              kSceneFamilyNames[static_cast<int>(o.scene.family)]);
-  PrintReport(PaletteColourError(&session, usage), o.scene.scenePalette);
-  if (o.window) {
-    std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
-                ScreenBitsPerPixel(), o.windowWidth != o.scene.width || o.windowHeight != o.scene.height ? ", stretched" : "");
-  }
-
-  uint8_t palette[256 * 4];
-  SessionDevice(&session)->getPaletteEntries(0, 256, palette);
-  // Drawing (begin, clear, the scene) and showing (showCamera into the
-  // window's DC) timed apart: the second is mostly the window system's.
-  std::vector<double> drawTimes, showTimes;
-  double seconds = 0;
-  bool saved = true;
-  int differing = 0, shownFrames = 0;
-  bool checkedPalette = false;
-  for (int frame = 0; frame < o.frames; ++frame) {
-    const auto start = std::chrono::steady_clock::now();
-    FrameBegin(&camera);
-    SceneDraw(&scene, &camera, frame);
-    const auto drawn = std::chrono::steady_clock::now();
-    FrameShow(&camera, o.window ? ScreenWindowDC(&screenWindow) : WindowDC(&memoryWindow));
-    const auto shown = std::chrono::steady_clock::now();
-    drawTimes.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
-    showTimes.push_back(std::chrono::duration<double, std::milli>(shown - drawn).count());
-    seconds += std::chrono::duration<double>(shown - start).count();
-    if (o.window && !ScreenWindowPump(&screenWindow)) break;  // closed
-    ++shownFrames;
-    const bool write = !o.sequenceFolder.empty() || frame == 0;
-    if (!write && !o.check) continue;
-    std::vector<uint8_t> rgb;
-    const bool read = o.window ? ScreenWindowReadRgb(&screenWindow, &rgb) : WindowReadRgb(&memoryWindow, &rgb);
-    const int width = o.window ? o.windowWidth : o.scene.width, height = o.window ? o.windowHeight : o.scene.height;
-    if (o.check) {
-      // On a palette display what reaches the screen is the realized palette;
-      // pixels read back are printed but, as Wine's 8-bit X11 display maps
-      // drawing to its static colours, not held against the frame there.
-      uint8_t system[256 * 4];
-      const bool paletteDisplay = ScreenSystemPalette(system);
-      int f[8] = {};
-      const int differ = read ? FrameDifferences(rgb, width, height, camera.record, palette, ScreenBitsPerPixel(), f)
-                              : width * height;
-      if (differ)
-        std::fprintf(stderr,
-                     "ramp8-demo: frame %d: %d window pixels differ from the frame, the first at %d,%d: "
-                     "(%d, %d, %d) for (%d, %d, %d)%s\n",
-                     frame, differ, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
-                     paletteDisplay ? " (a palette display: not counted)" : "");
-      int wrongEntries = 0;
-      if (paletteDisplay) {
-        for (int i = kPaletteFirst; i < kPaletteFirst + kPaletteCount; ++i)
-          wrongEntries += std::memcmp(&system[4 * i], &palette[4 * i], 3) != 0;
-        if (wrongEntries)
-          std::fprintf(stderr, "ramp8-demo: frame %d: %d of the entries 10..245 differ in the system palette\n",
-                       frame, wrongEntries);
-      }
-      differing += (paletteDisplay ? wrongEntries : differ) != 0;
-      checkedPalette |= paletteDisplay;
-    }
-    if (!write || !saved) continue;
-    std::string path = o.png;
-    if (!o.sequenceFolder.empty()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame%04d.png", frame);
-      path = (std::filesystem::path(o.sequenceFolder) / name).string();
-    }
-    if (!read || !SaveRgb(rgb, width, height, path)) {
-      std::fprintf(stderr, "ramp8-demo: writing %s failed\n", path.c_str());
-      saved = false;
-    }
-  }
   std::printf("ramp8-demo: %d frames, %.1f frames per second; per frame (median) %.2f ms drawing, %.2f ms showing\n",
-              shownFrames, shownFrames / seconds, Median(drawTimes), Median(showTimes));
-  if (saved && !o.sequenceFolder.empty()) {
-    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), shownFrames - 1);
-  } else if (saved) {
+              run.shown, run.shown / run.seconds, Median(run.drawTimes), Median(run.showTimes));
+  if (run.saved && !o.sequenceFolder.empty()) {
+    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), run.shown - 1);
+  } else if (run.saved) {
     std::printf("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
   }
-  if (o.check && differing == 0)
-    std::printf(checkedPalette ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
-                               : "ramp8-demo: every frame read back from the screen equals the frame\n");
-
-  if (o.window) {
-    ScreenWindowDestroy(&screenWindow);
-  } else {
-    WindowDestroy(&memoryWindow);
-  }
-  SceneRelease(&scene);
-  CameraDestroy(&camera);
-  SessionClose(&session);
-  UnloadDriver(&driver);
-  return saved && differing == 0 ? 0 : 1;
+  if (o.check && run.differing == 0)
+    std::printf(run.checkedPalette
+                    ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
+                    : "ramp8-demo: every frame read back from the screen equals the frame\n");
+  return run.saved && run.differing == 0 ? 0 : 1;
 }

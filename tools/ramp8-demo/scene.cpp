@@ -125,10 +125,58 @@ bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& opti
 }
 
 void SceneRelease(DemoScene* scene) {
-  for (DemoObject* object : scene->objects) delete object;
-  scene->objects.clear();
+  for (auto* list : {&scene->objects, &scene->tiles, &scene->squares}) {
+    for (DemoObject* object : *list) delete object;
+    list->clear();
+  }
   scene->starPoints.clear();
   scene->orbitPoints.clear();
+}
+
+bool SceneAddSampler(HostSession* session, DemoScene* scene) {
+  // One picture for every textured tile: tiles of one texel layout share
+  // their texels, which a trace then holds once.
+  const Image picture = ImageChecker(256, 4, {236, 196, 90}, {70, 110, 170});
+  auto add = [&](std::vector<DemoObject*>* into, Mesh mesh, const MaterialSettings& material, Vec3 at, SlotSet set) {
+    DemoObject* tile = new DemoObject{"sampler", std::move(mesh), {}, at, 0.6f, 0.4f, 0, 0, set};
+    into->push_back(tile);
+    MaterialInit(session, &tile->material, material);
+    return !SlotIsTextured(material.slot) || MaterialSetTexture(session, &tile->material, picture);
+  };
+  auto column = [](int k) { return -5.25f + 0.7f * static_cast<float>(k); };
+  constexpr int kTextured[] = {kSlotTextured, kSlotTexturedSmooth, kSlotTexturedScreenDoor,
+                               kSlotTexturedScreenDoorSmooth};
+  // Two rows of sixteen: each textured slot with the eight styles, set B.
+  for (int k = 0; k < 32; ++k)
+    if (!add(&scene->tiles, MeshCube(0.5f, true), Textured(kTextured[k / 8], static_cast<uint8_t>(k % 8), 170),
+             {column(k % 16), 3.9f - 0.7f * static_cast<float>(k / 16), -4.6f}, SlotSet::B))
+      return false;
+  // Each textured slot once more through set A, above the grate.
+  for (int k = 0; k < 4; ++k)
+    if (!add(&scene->tiles, MeshCube(0.5f, true), Textured(kTextured[k], kStyleLit | kStylePerspective, 170),
+             {column(k), 1.9f, -4.6f}, SlotSet::A))
+      return false;
+  // The untextured fills through set B, then set A; the squares beside them.
+  constexpr int kFills[] = {kSlotFill, kSlotFillSmooth, kSlotFillScreenDoor, kSlotFillScreenDoorSmooth};
+  for (int k = 0; k < 8; ++k) {
+    MaterialSettings m = Solid(kFills[k % 4], {200, static_cast<uint8_t>(90 + 20 * k), 60});
+    m.opacity = 170;
+    add(&scene->tiles, MeshCube(0.5f, true), m, {column(k), 2.5f, -4.6f}, k < 4 ? SlotSet::B : SlotSet::A);
+  }
+  constexpr int kLines[] = {kSlotOutline, kSlotOutlineVertexShade, kSlotPolyline, kSlotPolylineVertexShade};
+  for (int k = 0; k < 8; ++k)
+    add(&scene->squares, Mesh{}, Solid(kLines[k % 4], {120, 230, 200}), {column(k + 8), 2.5f, -4.6f},
+        k < 4 ? SlotSet::B : SlotSet::A);
+  scene->squarePoints = {{-0.25f, -0.25f, 0}, {0.25f, -0.25f, 0}, {0.25f, 0.25f, 0}, {-0.25f, 0.25f, 0}};
+  return true;
+}
+
+void SceneDrawSampler(DemoScene* scene, HostCamera* camera, int frame) {
+  for (DemoObject* tile : scene->tiles)
+    DrawMesh(camera, tile->mesh, ModelOf(*tile, frame), &tile->material, scene->lighting, tile->set);
+  for (DemoObject* square : scene->squares)
+    DrawPolyline(camera, scene->squarePoints.data(), static_cast<int>(scene->squarePoints.size()), true,
+                 AffineTranslate(square->position), &square->material, ShadeFixed(24), square->set);
 }
 
 Vec3 SceneTarget() { return kTarget; }
@@ -180,7 +228,7 @@ void SceneDrawFrom(DemoScene* scene, HostCamera* camera, int frame, Vec3 eye) {
   DrawDots(camera, trail, kTrail, ring, &scene->trail, 0, SlotSet::A, shades);
 }
 
-void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage) {
+void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage, int frames) {
   for (DemoObject* object : scene->objects) UsageName(usage, &object->material, object->name);
   UsageName(usage, &scene->stars, "stars");
   UsageName(usage, &scene->trail, "trail");
@@ -189,7 +237,7 @@ void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage) {
   usage->backgroundPixels = 0;
   PaletteUsage* previous = camera->usage;
   camera->usage = usage;
-  for (int frame = 0; frame < kScenePaletteFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     FrameBegin(camera);
     SceneDraw(scene, camera, frame);
   }
@@ -200,13 +248,14 @@ void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage) {
   for (const MaterialUsage& m : usage->materials)
     for (double p : m.pixels) drawn += p;
   const double frame = static_cast<double>(camera->record.width) * camera->record.height;
-  usage->backgroundPixels = std::max(0.0, frame * kScenePaletteFrames - drawn);
+  usage->backgroundPixels = std::max(0.0, frame * frames - drawn);
 }
 
 bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]) {
   if (!SessionSetPalette(session, colours)) return false;
-  for (DemoObject* object : scene->objects)
-    if (!MaterialRematch(session, &object->material)) return false;
+  for (auto* list : {&scene->objects, &scene->tiles})
+    for (DemoObject* object : *list)
+      if (!MaterialRematch(session, &object->material)) return false;
   CameraSetBackground(camera, kSceneBackground);
   return true;
 }

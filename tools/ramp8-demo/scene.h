@@ -22,6 +22,11 @@ struct DemoScene {
   HostMaterial stars, trail, orbit;
   std::vector<Vec3> starPoints, orbitPoints;
   Lighting lighting;
+  // The sampler (empty unless added): a tile of every material family, and
+  // outline and polyline squares.
+  std::vector<DemoObject*> tiles;
+  std::vector<DemoObject*> squares;
+  std::vector<Vec3> squarePoints;
 };
 
 // The material family of the textured objects: each its own (mixed), or all
@@ -42,6 +47,15 @@ constexpr int kScenePaletteFrames = 60;
 // Builds meshes, materials and textures for the open session.
 bool SceneBuild(HostSession* session, DemoScene* scene, const SceneOptions& options = {});
 void SceneRelease(DemoScene* scene);
+// Adds the sampler before the wall: rounded cubes of every textured slot with
+// each of the eight styles (lit, perspective, jittered) through set B and of
+// each textured slot through set A, of the four untextured fills through both
+// sets, and squares as closed outlines and open polylines of the polygon's
+// and vertex 0's shade through both: every family the driver draws, for
+// traces of the demo.
+bool SceneAddSampler(HostSession* session, DemoScene* scene);
+// Draws the sampler (after SceneDraw, in the same frame).
+void SceneDrawSampler(DemoScene* scene, HostCamera* camera, int frame);
 // Where the camera is at frame `frame`, looking at SceneTarget().
 Vec3 SceneEye(int frame);
 Vec3 SceneTarget();
@@ -51,11 +65,10 @@ void SceneDraw(DemoScene* scene, HostCamera* camera, int frame);
 // The same frame seen from another eye.
 void SceneDrawFrom(DemoScene* scene, HostCamera* camera, int frame, Vec3 eye);
 
-// What frames 0 .. kScenePaletteFrames - 1 draw, drawn into the camera
-// without being shown.
-void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage);
-// Stores the palette's entries 10..245, then matches the textures and the
-// camera's background to it again.
+// What frames 0 .. frames - 1 draw, drawn into the camera without being shown.
+void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage, int frames = kScenePaletteFrames);
+// Stores the palette's entries 10..245, then matches the textures (the
+// sampler's too) and the camera's background to it again.
 bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]);
 
 // The settings ramp8-demo and ramp8-view both take on their command lines.
