@@ -36,7 +36,7 @@ void Reserve(Recorder* r, uint32_t address, uint32_t size) {
 // yet; touched: the driver may change it during the call.
 void CaptureField(Recorder* r, uint32_t address, uint32_t size, bool pointer, bool touched) {
   const uint8_t* memory = BytesAt(address);
-  if (touched) r->touched.push_back({address, size});
+  if (touched) r->touched.push_back({address, size, nullptr});
   if (r->shadow.Same(address, memory, size)) return;
   if (pointer) {
     uint32_t value;
@@ -108,12 +108,14 @@ uint32_t BlockOf(Recorder* r, uint32_t address, const uint8_t* memory, uint32_t 
       r->events.Raw(memory, size);
     }
   }
-  // Remember the block as the base of the next change here, within a budget.
+  // Remember the block as the base of the next change here, within a budget
+  // (over it, the bases are dropped before the next call: bytes of one may
+  // still be needed after this call).
   auto& base = r->bases[key];
   if (base.bytes.empty()) {
     if (r->baseBytes + size > kMaxBaseBytes) {
-      r->bases.clear();
-      r->baseBytes = 0;
+      r->bases.erase(key);
+      r->basesFull = true;
       return id;
     }
     r->baseBytes += size;
@@ -123,14 +125,17 @@ uint32_t BlockOf(Recorder* r, uint32_t address, const uint8_t* memory, uint32_t 
   return id;
 }
 
-void CaptureBlock(Recorder* r, uint32_t address, uint32_t size) {
+const uint8_t* CaptureBlock(Recorder* r, uint32_t address, uint32_t size, bool driverWrites) {
   const uint8_t* memory = BytesAt(address);
-  if (r->shadow.Same(address, memory, size)) return;
+  if (r->shadow.Same(address, memory, size)) return nullptr;
   const uint32_t id = BlockOf(r, address, memory, size);
   r->events.U8(kEventFill);
   EmitAddress(r, address);
   r->events.Var(id);
+  const auto base = r->bases.find({address, size});
+  if (driverWrites && base != r->bases.end() && base->second.id == id) return base->second.bytes.data();
   r->shadow.Store(address, memory, size);
+  return nullptr;
 }
 
 int ImportDepth(int bitsPerPixel) {
@@ -214,7 +219,7 @@ class CaptureVisitor final : public Visitor {
     if (InDriverBlock(r_, address)) return true;
     Reserve(r_, address, size);
     if (use == Use::kWrite) {
-      r_->touched.push_back({address, size});
+      r_->touched.push_back({address, size, nullptr});
       return true;
     }
     // A few bytes (a colour, a short palette, two vertices) are written as they are.
@@ -222,8 +227,11 @@ class CaptureVisitor final : public Visitor {
       CaptureField(r_, address, size, false, use == Use::kReadWrite);
       return true;
     }
-    if (use == Use::kReadWrite) r_->touched.push_back({address, size});
-    if (use == Use::kRead && !r_->checkEveryUse) {
+    if (use == Use::kReadWrite) {
+      r_->touched.push_back({address, size, CaptureBlock(r_, address, size, true)});
+      return true;
+    }
+    if (!r_->checkEveryUse) {
       // Polygons in a row mostly share their texture.
       Recorder::Check& last = r_->lastChecked;
       if (last.address == address && last.size == size && last.epoch == r_->epoch) return true;
@@ -232,7 +240,7 @@ class CaptureVisitor final : public Visitor {
       if (epoch == r_->epoch) return true;
       epoch = r_->epoch;
     }
-    CaptureBlock(r_, address, size);
+    CaptureBlock(r_, address, size, false);
     return true;
   }
 
@@ -315,12 +323,22 @@ void RecorderFinish(Recorder* r) {
 bool CaptureCall(Recorder* r, int slot, const uint32_t* args) {
   CaptureVisitor visitor(r);
   r->touched.clear();
+  if (r->basesFull) {
+    r->bases.clear();
+    r->baseBytes = 0;
+    r->basesFull = false;
+  }
   if (!kSlots[slot].drawing) ++r->epoch;
   return WalkCall(visitor, r->walk, slot, args);
 }
 
 void TakeDriverWrites(Recorder* r) {
-  for (const Recorder::Span& s : r->touched) r->shadow.TakeDriverWrites(s.address, BytesAt(s.address), s.size);
+  for (const Recorder::Span& s : r->touched) {
+    if (s.filled)
+      r->shadow.StoreAcrossCall(s.address, s.filled, BytesAt(s.address), s.size);
+    else
+      r->shadow.TakeDriverWrites(s.address, BytesAt(s.address), s.size);
+  }
   r->touched.clear();
 }
 

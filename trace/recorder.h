@@ -37,6 +37,7 @@ struct Recorder {
   };
   std::map<std::pair<uint32_t, uint32_t>, Base> bases;  // (address, size) -> the block last filled there
   size_t baseBytes = 0;
+  bool basesFull = false;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> checked;  // (address, size) -> epoch of the last check
   struct Check {
     uint32_t address, size, epoch;
@@ -46,6 +47,7 @@ struct Recorder {
 
   struct Span {
     uint32_t address, size;
+    const uint8_t* filled;  // the block filled there before the call, or NULL
   };
   std::vector<Span> touched;  // what the current call may change
 };

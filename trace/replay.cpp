@@ -968,11 +968,13 @@ void Replayer::Run() {
   } else if (!report_.complete && going) {
     Say("the trace has no end event: the recording was cut short (its host may have crashed)");
   }
-  const char* verdict = report_.mismatches == 0 && !report_.stopped ? "answers and frames as recorded"
-                                                                     : "differences from the recording";
-  Say(Format("%ld calls, %d frames replayed through %s: %s", report_.calls, report_.frames, options_.driver.c_str(),
+  // After a failed write (said where it happened) the count alone.
+  const char* verdict = report_.writeFailed                            ? ""
+                        : report_.mismatches == 0 && !report_.stopped ? ": answers and frames as recorded"
+                                                                      : ": differences from the recording";
+  Say(Format("%ld calls, %d frames replayed through %s%s", report_.calls, report_.frames, options_.driver.c_str(),
              verdict));
-  if (lanes_.size() > 1 && !report_.driversDiffer && !report_.stopped)
+  if (lanes_.size() > 1 && !report_.driversDiffer && !report_.stopped && !report_.writeFailed)
     Say("the two drivers answered alike and showed the same frames");
 }
 
@@ -1012,7 +1014,11 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
         break;
       case kEventNested: pending += Format(" [host %s answered %d]", kSlots[e.slot].name, e.answer); break;
       case kEventResult:
-        if (kSlots[pendingSlot].answer != Answer::kNone) pending += Format(" = %d", e.answer);
+        if (kSlots[pendingSlot].answer == Answer::kNonNull || kSlots[pendingSlot].answer == Answer::kDestination ||
+            e.answer < -65536 || e.answer > 65535)
+          pending += Format(" = 0x%08x", static_cast<uint32_t>(e.answer));
+        else if (kSlots[pendingSlot].answer != Answer::kNone)
+          pending += Format(" = %d", e.answer);
         if (pendingSlot == kSlotShowCamera)
           pending += Format(" frame %d %08x", frame++, e.digest);
         else if (e.hasDigest)

@@ -69,6 +69,13 @@ bool Shadow::Same(uint32_t address, const uint8_t* memory, uint32_t size) const 
 }
 
 void Shadow::Store(uint32_t address, const uint8_t* memory, uint32_t size) {
+  const uint32_t offset = address & 4095;
+  if (offset + size <= 4096) {
+    ShadowPage* page = Page(address);
+    std::memcpy(page->bytes + offset, memory, size);
+    std::memset(page->state + offset, kHostBytes, size);
+    return;
+  }
   EachPage(address, size, [&](uint32_t at, uint32_t offset, uint32_t length, uint32_t done) {
     ShadowPage* page = Page(at);
     std::memcpy(page->bytes + offset, memory + done, length);
@@ -96,6 +103,29 @@ void Shadow::TakeDriverWrites(uint32_t address, const uint8_t* memory, uint32_t 
         page->bytes[offset + i] = memory[done + i];
         page->state[offset + i] = kDriverBytes;
       }
+      ++i;
+    }
+    return true;
+  });
+}
+
+void Shadow::StoreAcrossCall(uint32_t address, const uint8_t* before, const uint8_t* after, uint32_t size) {
+  EachPage(address, size, [&](uint32_t at, uint32_t offset, uint32_t length, uint32_t done) {
+    ShadowPage* page = Page(at);
+    std::memcpy(page->bytes + offset, after + done, length);
+    uint8_t* state = page->state + offset;
+    for (uint32_t i = 0; i < length;) {
+      uint32_t was, now;
+      if (i + 4 <= length) {
+        std::memcpy(&was, before + done + i, 4);
+        std::memcpy(&now, after + done + i, 4);
+        if (was == now) {
+          std::memset(state + i, kHostBytes, 4);
+          i += 4;
+          continue;
+        }
+      }
+      state[i] = before[done + i] == after[done + i] ? kHostBytes : kDriverBytes;
       ++i;
     }
     return true;

@@ -33,6 +33,9 @@ struct Shadow {
   void Store(uint32_t address, const uint8_t* memory, uint32_t size);
   // After a call: bytes that changed are the driver's.
   void TakeDriverWrites(uint32_t address, const uint8_t* memory, uint32_t size);
+  // Store and TakeDriverWrites in one pass, for bytes the trace filled before
+  // the call (before) and the driver may have changed since (after).
+  void StoreAcrossCall(uint32_t address, const uint8_t* before, const uint8_t* after, uint32_t size);
   // Bytes whose state is driver's.
   bool AllDriver(uint32_t address, uint32_t size) const;
 };

@@ -41,7 +41,9 @@ TEST(CommandLine, HelpListsEveryOption) {
       {"./ramp8-tables", {"--gamma", "--ramp-sine", "--ramp-knee", "--base", "--system-palette", "--text", "--png",
                           "palette ENTRY R G B", "rampmap SLOT ENTRY", "shade ROW TEXEL ENTRY", "table16"}},
       {"./ramp8-demo", {"--device", "--output", "--gamma", "--size", "1..4096", "--depth", "--perspective",
-                        "--palette", "--frames", "--out", "--png"}},
+                        "--palette", "--frames", "--out", "--png", "--driver", "--tour"}},
+      {"./ramp8-replay", {"--driver", "--compare", "--png", "--frames A..B", "A..", "..B", "(default: all)",
+                          "--unchecked", "--dump", "Exit status"}},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(std::string(c.tool) + " --help");
@@ -70,12 +72,43 @@ TEST(CommandLine, BadValuesNameTheOptionAndWhatIsAllowed) {
       {"./ramp8-demo --png --frames", "--png --frames: needs a file or folder name"},
       {"./ramp8-demo --depth maybe", "--depth maybe"},
       {"./ramp8-demo extra", "extra"},
+      {"./ramp8-replay --frames 3..1 t.r8t", "--frames 3..1: allowed: A..B, A.., ..B or N"},
+      {"./ramp8-replay --frames -1 t.r8t", "--frames -1"},
+      {"./ramp8-replay --frames 1.5 t.r8t", "--frames 1.5"},
+      {"./ramp8-replay --frames .. t.r8t", "--frames ..:"},
+      {"./ramp8-replay --frames 1234567890 t.r8t", "--frames 1234567890"},
+      {"./ramp8-replay --png --frames 2 t.r8t", "--png --frames: needs a folder name"},
+      {"./ramp8-replay --compare", "--compare"},
+      {"./ramp8-replay --colour t.r8t", "--colour"},
+      {"./ramp8-replay", "missing: the trace file"},
+      {"./ramp8-replay a.r8t b.r8t", "b.r8t"},
+      {"./ramp8-replay --dump --png x t.r8t", "--dump"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.command);
     EXPECT_EQ(run.status, 2) << c.command << "\n" << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << " said:\n" << run.output;
   }
+}
+
+// A trace that is not one, or not there, is a failure of the replay, not of
+// its command line; a failed write is said once and nothing claims success.
+TEST(CommandLine, ReplayFailuresExitOne) {
+  const ToolRun missing = RunTool("./ramp8-replay no-such-trace.r8t");
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_NE(missing.output.find("cannot open no-such-trace.r8t"), std::string::npos) << missing.output;
+  const ToolRun notATrace = RunTool("./ramp8-replay ./ramp8-replay");
+  EXPECT_EQ(notATrace.status, 1) << notATrace.output;
+  EXPECT_NE(notATrace.output.find("not a ramp8 trace"), std::string::npos) << notATrace.output;
+  const std::string trace = std::string(RAMP8_SOURCE_DIR) + "/tests/traces/demo.r8t";
+  const ToolRun unwritable = RunTool("./ramp8-replay --frames 0..1 --png /dev/null/frames " + trace);
+  EXPECT_EQ(unwritable.status, 1) << unwritable.output;
+  EXPECT_EQ(unwritable.output.find("failed"), unwritable.output.rfind("failed")) << unwritable.output;
+  EXPECT_EQ(unwritable.output.find("as recorded"), std::string::npos) << unwritable.output;
+  const ToolRun dumped = RunTool("./ramp8-replay --dump " + trace);
+  EXPECT_EQ(dumped.status, 0);
+  EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon 0x"), std::string::npos);
+  EXPECT_NE(dumped.output.find("showCamera(camera 0x"), std::string::npos);
 }
 
 TEST(CommandLine, TablesMakeTheirFolderAndSayWhatTheyWrote) {

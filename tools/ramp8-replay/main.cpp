@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../options.h"
 #include "host/loader.h"
 #include "replay.h"
 
@@ -38,9 +39,8 @@ constexpr char kUsage[] =
     "drivers agree); 1 when they are not, when the trace is damaged or cut short, or when a\n"
     "driver or a frame cannot be loaded or written; 2 for a wrong command line.\n";
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "ramp8-replay: %s\n(ramp8-replay --help lists the options)\n", problem.c_str());
-  return 2;
+int Problem(const std::string& option, const std::string& value, const char* allowed) {
+  return OptionProblem("ramp8-replay", option.c_str(), value.c_str(), allowed);
 }
 
 // A whole number of at most 9 digits.
@@ -84,45 +84,39 @@ int main(int argc, char** argv) {
   };
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     const std::string value = optarg ? optarg : "";
     switch (c) {
       case 'd':
-        if (value.empty()) return UsageError("--driver '': expected the path of a driver library");
-        options.driver = value;
-        driverGiven = true;
-        break;
       case 'c':
-        if (value.empty()) return UsageError("--compare '': expected the path of a second driver library");
-        options.compare = value;
-        break;
       case 'p':
-        if (value.empty()) return UsageError("--png '': expected a folder for the frames");
-        options.pngFolder = value;
+        // "--png --frames 3" would take the next option for the name.
+        if (!NamesAPath(value.c_str()))
+          return Problem(c == 'd' ? "--driver" : c == 'c' ? "--compare" : "--png", value,
+                         c == 'p' ? "needs a folder name" : "needs the file name of a driver library");
+        (c == 'd' ? options.driver : c == 'c' ? options.compare : options.pngFolder) = value;
+        driverGiven |= c == 'd';
         break;
       case 'f':
         if (!ParseFrames(value, &options.firstFrame, &options.lastFrame))
-          return UsageError("--frames '" + value +
-                            "': expected A..B, A.., ..B or N, with whole numbers of at most 9 digits and A <= B");
+          return Problem("--frames", value,
+                         "allowed: A..B, A.., ..B or N, whole numbers of at most 9 digits with A <= B");
         framesGiven = true;
         break;
       case 'u': options.unchecked = true; break;
       case 'D': dump = true; break;
       case 'h': return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-      default: {
-        const std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
-        return UsageError(optopt ? "option -" + std::string(1, static_cast<char>(optopt)) + " is not known"
-                                 : "'" + given + "' is not an option, or lacks its value");
-      }
+      case ':': return Problem(argv[optind - 1], "", "needs a value");
+      default: return Problem(argv[optind - 1], "", "unknown option");
     }
   }
-  if (optind + 1 != argc)
-    return UsageError(optind == argc ? "expected a trace file (a .r8t)" : "expected one trace file, got more");
+  if (optind == argc) return Problem("TRACE", "", "missing: the trace file to replay (a .r8t)");
+  if (optind + 1 != argc) return Problem(argv[optind + 1], "", "unexpected argument: one trace file only");
   options.trace = argv[optind];
 
   if (dump) {
     if (driverGiven || framesGiven || !options.compare.empty() || !options.pngFolder.empty() || options.unchecked)
-      return UsageError("--dump takes the trace only");
+      return Problem("--dump", "", "allowed with the trace file only");
     std::vector<std::string> lines;
     const bool whole = DumpTrace(options.trace, &lines);
     bool written = true;
