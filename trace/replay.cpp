@@ -185,16 +185,19 @@ uint8_t* MirrorAt(const Plan& plan, const Lane& lane, uint32_t address, uint64_t
   return lane.base[static_cast<size_t>(it - plan.regions.begin())] + (address - it->start);
 }
 
-// A recorded pointer value as this lane's: host memory, or pixels of the
-// driver's that the host copied; NULL when the trace never described it.
+// A recorded pointer value as this lane's: pixels of the driver's (the host
+// copied a pointer to them), else host memory; NULL when the trace never
+// described it. The driver's come first: a region of host memory may take in
+// the gaps between recorded records, and a driver block may lie in one.
 uint8_t* PointerAt(const Plan& plan, const Lane& lane, uint32_t value) {
   if (value == 0) return nullptr;
-  if (uint8_t* p = MirrorAt(plan, lane, value)) return p;
   auto it = lane.driverBlocks.upper_bound(value);
-  if (it == lane.driverBlocks.begin()) return nullptr;
-  --it;
-  const uint32_t offset = value - it->first;
-  return offset <= it->second.extent ? it->second.low + offset : nullptr;
+  if (it != lane.driverBlocks.begin()) {
+    --it;
+    const uint32_t offset = value - it->first;
+    if (offset <= it->second.extent) return it->second.low + offset;
+  }
+  return MirrorAt(plan, lane, value);
 }
 
 bool LaneHolds(const Lane& lane, const void* p, uint64_t size) {
