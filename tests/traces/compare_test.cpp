@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Plants, PlantTest,
 TEST(Compare, ABuildAgreesWithACopyOfItself) {
   const std::string copy = ScratchFile(std::filesystem::path(DriverPathBesideProgram()).filename().string());
   std::error_code error;
-  std::filesystem::copy_file(DriverPathBesideProgram(), copy, std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::remove(copy, error);  // mingw's copy_file does not overwrite
+  std::filesystem::copy_file(DriverPathBesideProgram(), copy, error);
   ASSERT_FALSE(error) << error.message();
   ReplayOptions options;
   options.trace = DemoTrace();
