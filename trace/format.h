@@ -1,5 +1,5 @@
-// The trace file, version 1 (the README's "Trace format" section is the
-// reference for host writers).
+// The trace file, version 1 (the README's "The trace format" section says
+// the same for host writers).
 //
 //   header   8 bytes "R8TRACE\x1A", u32 version
 //   chunks   u32 unpacked size, u32 packed size, u32 digest of the unpacked
@@ -26,9 +26,10 @@
 //               bottom-up rows
 //   HostSlot    var DeviceRecord offset, u8 1 (the host put its own routine
 //               there) or 0 (gave the driver's back)
-//   Call        u8 slot, then the arguments as svars (the entry: u8 has name,
-//               var length, name, then list and context; the bootstrap: the
-//               entry call's number, then the device)
+//   Call        u8 slot, then the arguments: pointers as pointer values, the
+//               others as svars (the entry: u8 has name, var length, name,
+//               then list and context; the bootstrap: the entry call's
+//               number, then the device)
 //   Nested      u8 slot, svar arguments, svar answer, var size, output bytes:
 //               the driver calling the host's own routine during a call
 //   Result      svar answer, then u32 digest of the outputs when the slot has
