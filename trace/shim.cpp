@@ -244,57 +244,62 @@ void StartRecording() {
 
 // --- the slot table ---------------------------------------------------------
 
+// Calls change(slot, field, value) for each slot of the record that holds
+// another value than when we last looked; then the record is as seen.
+template <typename Change>
+void EachChangedSlot(Change change) {
+  ShimState& s = gShim;
+  if (!s.context || std::memcmp(&s.context->device, &s.seen, sizeof s.seen) == 0) return;
+  for (int slot = 2; slot < kSlotCount; ++slot) {
+    const void** field = SlotField(slot);
+    if (*field != s.left[slot]) change(slot, field, *field);
+  }
+  s.seen = s.context->device;
+}
+
+void EmitHostSlot(int slot, bool installed) {
+  Recorder& r = gShim.recorder;
+  if (!r.on) return;
+  r.events.U8(kEventHostSlot);
+  r.events.Var(static_cast<uint32_t>(kSlots[slot].offset));
+  r.events.U8(installed);
+}
+
 // Before a call: what the host wrote into the record since our last look. A
 // routine of the host's in a callback slot is wrapped so that the driver's
 // calls of it are recorded with their answers.
 void TakeHostSlotWrites() {
   ShimState& s = gShim;
-  if (!s.context || std::memcmp(&s.context->device, &s.seen, sizeof s.seen) == 0) return;
-  for (int slot = 2; slot < kSlotCount; ++slot) {
-    const void** field = SlotField(slot);
-    const void* value = *field;
-    if (value == s.left[slot]) continue;
+  EachChangedSlot([&](int slot, const void** field, const void* value) {
     s.left[slot] = value;
     if (value == kWrappers[slot]) {
       // The host put back what it once read: the driver's routine, wrapped.
-      if (s.hostRoutine[slot]) s.target[slot] = s.driverRoutine[slot];
-      if (s.hostRoutine[slot] && s.recorder.on) {
-        s.recorder.events.U8(kEventHostSlot);
-        s.recorder.events.Var(static_cast<uint32_t>(kSlots[slot].offset));
-        s.recorder.events.U8(0);
+      if (s.hostRoutine[slot]) {
+        s.target[slot] = s.driverRoutine[slot];
+        EmitHostSlot(slot, false);
       }
       s.hostRoutine[slot] = false;
-      continue;
+      return;
     }
     if (!s.hostRoutine[slot]) s.driverRoutine[slot] = s.target[slot];
     s.target[slot] = value;
     s.hostRoutine[slot] = value != nullptr;
-    if (!IsCallback(slot) || !value) continue;
+    if (!IsCallback(slot) || !value) return;
     *field = HostWrapper(slot);
     s.left[slot] = *field;
-    if (s.recorder.on) {
-      s.recorder.events.U8(kEventHostSlot);
-      s.recorder.events.Var(static_cast<uint32_t>(kSlots[slot].offset));
-      s.recorder.events.U8(1);
-    }
-  }
-  s.seen = s.context->device;
+    EmitHostSlot(slot, true);
+  });
 }
 
 // After a call: the routines the driver wrote get their wrappers.
 void WrapDriverSlots() {
   ShimState& s = gShim;
-  if (!s.context || std::memcmp(&s.context->device, &s.seen, sizeof s.seen) == 0) return;
-  for (int slot = 2; slot < kSlotCount; ++slot) {
-    const void** field = SlotField(slot);
-    const void* value = *field;
-    if (value == s.left[slot]) continue;
+  EachChangedSlot([&](int slot, const void** field, const void* value) {
     s.target[slot] = value;
     s.hostRoutine[slot] = false;
     *field = value ? kWrappers[slot] : nullptr;
     s.left[slot] = *field;
-  }
-  s.seen = s.context->device;
+  });
 }
 
 // A new context: its record starts as the host left it.
