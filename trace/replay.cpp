@@ -313,7 +313,10 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
     case kSlotBootstrap:
     case kSlotQuery:
     case kSlotOpen:
-    case kSlotOpen + 1:  // probe
+    case kSlotOpen + 1:           // probe
+    case kSlotShowCamera - 1:     // idleNotify
+    case kSlotShowCamera + 1:     // closeBase: does nothing once the bootstrap has run
+    case kSlotUnpackColour + 1:   // shiftAddColour
       return {};
     case kSlotControl: {
       const auto code = static_cast<int32_t>(a[0]);
@@ -335,8 +338,11 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
     case 32: {
       const auto* camera = At<CameraRecord>(a[0]);
       if (!live(camera)) return "beginCamera of a camera without a buffer";
-      if ((camera->raster->flags & kRasterRebuildRows) && camera->raster->height > lane.cameras.at(camera).height)
+      const LaneCamera& c = lane.cameras.at(camera);
+      if ((camera->raster->flags & kRasterRebuildRows) && camera->raster->height > c.height)
         return "a row table rebuilt for more rows than the buffer has";
+      if (!camera->ownsBuffer && std::min(camera->width, c.width) > std::llabs(int64_t{camera->raster->stride}))
+        return "drawing rows wider than the host's pixel rows";
       return {};
     }
     case 36: {
@@ -352,9 +358,9 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
       const RasterRecord* b = camera->backdrop;
       if (!b || !b->pixels || r->width <= 0 || r->height <= 0) return {};
       if (x < 0 || y < 0 || r->width > w - x || r->height > h - y) return "copyBackdropRect outside the camera";
-      const int pixel = b->depth > 8 ? 2 : 1;
+      const int64_t pixel = b->depth > 8 ? 2 : 1;
       if (r->x < 0 || r->y < 0 || r->width > b->width - r->x || r->height > b->height - r->y ||
-          b->width * pixel > std::abs(b->stride))
+          b->width * pixel > std::llabs(int64_t{b->stride}))
         return "copyBackdropRect outside the backdrop";
       return {};
     }
@@ -384,7 +390,7 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
       if (!camera->raster->pixels || !dest->pixels) return {};
       auto it = lane.cameras.find(camera);
       if (it == lane.cameras.end() || !it->second.live || camera->width > it->second.width ||
-          camera->height > it->second.height || camera->width > std::abs(dest->stride))
+          camera->height > it->second.height || camera->width > std::llabs(int64_t{dest->stride}))
         return "copyCameraToRaster beyond a buffer";
       return {};
     }
@@ -429,8 +435,10 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
 }
 
 bool EnsureWindow(Lane& lane, const CameraRecord* camera) {
-  const int width = std::clamp(camera->viewportX + camera->width, 1, kMaxCameraSide);
-  const int height = std::clamp(camera->viewportY + camera->height, 1, kMaxCameraSide);
+  const auto side = [](int32_t origin, int32_t size) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{origin} + size, 1, kMaxCameraSide));
+  };
+  const int width = side(camera->viewportX, camera->width), height = side(camera->viewportY, camera->height);
   if (lane.hasWindow && lane.window.width >= width && lane.window.height >= height) return true;
   const int w = std::max(width, lane.hasWindow ? lane.window.width : 0);
   const int h = std::max(height, lane.hasWindow ? lane.window.height : 0);

@@ -71,8 +71,8 @@ bool WalkCameraAndRaster(Visitor& v, const CameraRecord* camera) {
 
 // An image's pixel block: rows of stride bytes from its lowest address.
 bool WalkImage(Visitor& v, const RasterRecord* image, int32_t height, Use use) {
-  if (!image->pixels) return false;
-  const uint32_t bytes = ImageBytes(image->stride, height);
+  uint32_t bytes;
+  if (!image->pixels || !ImageBytes(image->stride, height, &bytes)) return false;
   return bytes == 0 || v.Region(ImageLowest(image->pixels, image->stride, height), bytes, use);
 }
 
@@ -103,7 +103,10 @@ bool WalkBeginCamera(Visitor& v, WalkState& state, const uint32_t* a) {
   auto* camera = Pointer<CameraRecord>(a[0]);
   if (!WalkCameraAndRaster(v, camera)) return false;
   state.handlerMask = (~camera->projection & 2) | 5;
-  return true;
+  // A row table rebuilt over the host's pixels: drawing goes there next.
+  const RasterRecord* raster = camera->raster;
+  return camera->ownsBuffer || !(raster->flags & kRasterRebuildRows) ||
+         WalkImage(v, raster, raster->height, Use::kRead);
 }
 
 bool WalkFillRect(Visitor& v, WalkState&, const uint32_t* a) {
@@ -256,8 +259,9 @@ void DigestRasterShape(Digest& d, const RasterRecord* r) {
 }
 
 void DigestImagePixels(Digest& d, const RasterRecord* r) {
-  const uint32_t bytes = ImageBytes(r->stride, r->height);
-  if (r->pixels && bytes) d.Add(ImageLowest(r->pixels, r->stride, r->height), bytes);
+  uint32_t bytes;
+  if (r->pixels && ImageBytes(r->stride, r->height, &bytes) && bytes)
+    d.Add(ImageLowest(r->pixels, r->stride, r->height), bytes);
 }
 
 void DigestEntry(Digest& d, const uint32_t* a, uint32_t) {
@@ -466,11 +470,12 @@ uint32_t CallSlot(const void* routine, int argCount, const uint32_t* a) {
 }
 
 RectRecord ShownRect(const CameraRecord* camera, const RectRecord* rect) {
-  const int x0 = std::max(rect->x, 0), y0 = std::max(rect->y, 0);
-  const int x1 = std::min(rect->x + std::max(rect->width, 0), camera->width);
-  const int y1 = std::min(rect->y + std::max(rect->height, 0), camera->height);
+  const int64_t x0 = std::max(rect->x, 0), y0 = std::max(rect->y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{rect->x} + std::max(rect->width, 0), camera->width);
+  const int64_t y1 = std::min<int64_t>(int64_t{rect->y} + std::max(rect->height, 0), camera->height);
   if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
-  return {x0, y0, x1 - x0, y1 - y0};
+  return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+          static_cast<int32_t>(y1 - y0)};
 }
 
 uint32_t FrameDigest(const CameraRecord* camera, const RectRecord* rect, const uint8_t* palette) {
@@ -498,9 +503,8 @@ bool DriverBlockMade(int slot, const uint32_t* a, uint32_t answer, DriverBlock* 
     case 56: r = answer ? Pointer<RasterRecord>(a[2]) : nullptr; break;
     default: return false;
   }
-  if (!r || !r->pixels) return false;
-  const uint32_t bytes = ImageBytes(r->stride, r->height);
-  if (!bytes) return false;
+  uint32_t bytes;
+  if (!r || !r->pixels || !ImageBytes(r->stride, r->height, &bytes) || !bytes) return false;
   block->field = &r->pixels;
   block->low = static_cast<uint32_t>(r->pixels - ImageLowest(r->pixels, r->stride, r->height));
   block->extent = bytes;
@@ -532,9 +536,12 @@ uint32_t TexelBytes(int offset, int style, int handlerMask) {
   return wide ? 256 * 256 : 128 * 128;
 }
 
-uint32_t ImageBytes(int32_t stride, int32_t height) {
-  if (height <= 0 || stride == 0) return 0;
-  const uint64_t bytes = static_cast<uint64_t>(stride < 0 ? -static_cast<int64_t>(stride) : stride) *
-                         static_cast<uint64_t>(height);
-  return bytes > kMaxRegionBytes ? 0 : static_cast<uint32_t>(bytes);
+bool ImageBytes(int32_t stride, int32_t height, uint32_t* bytes) {
+  *bytes = 0;
+  if (height <= 0 || stride == 0) return true;
+  const uint64_t n = static_cast<uint64_t>(stride < 0 ? -static_cast<int64_t>(stride) : stride) *
+                     static_cast<uint64_t>(height);
+  if (n > kMaxRegionBytes) return false;
+  *bytes = static_cast<uint32_t>(n);
+  return true;
 }

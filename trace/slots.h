@@ -141,9 +141,9 @@ const void* DriverBlockFreed(int slot, const uint32_t* args);
 
 // Texel bytes a textured slot's handler reads for a material style.
 uint32_t TexelBytes(int offset, int style, int handlerMask);
-// Bytes from the lowest address of an image of this stride and height, or 0
-// when that is not a sensible size (capped at 256 MB).
-uint32_t ImageBytes(int32_t stride, int32_t height);
+// Bytes from the lowest address of an image of this stride and height (0 for
+// an empty one); false when that is more than a trace may hold.
+bool ImageBytes(int32_t stride, int32_t height, uint32_t* bytes);
 inline uint8_t* ImageLowest(uint8_t* pixels, int32_t stride, int32_t height) {
   return stride < 0 && height > 0 ? pixels + static_cast<ptrdiff_t>(stride) * (height - 1) : pixels;
 }
