@@ -342,3 +342,87 @@ TEST(Record, AnUnwritableTraceLeavesTheHostWorking) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that changes a texture between two polygons of one frame: checked
+// once per frame (the default), the trace holds the texture as the frame
+// began and the replay shows another frame; checked at every use, the same.
+TEST(Record, TexturesChangedWithinAFrameNeedTheCheckAtEveryUse) {
+  auto session = [](LoadedDriver driver, std::vector<std::vector<uint8_t>>* frames) {
+    static HostSession s;
+    if (!SessionBootstrap(&s, driver, "MSWindows") || !SessionOpen(&s, OpenSettings{})) return;
+    static HostCamera camera;
+    CameraSettings cs;
+    cs.width = 64;
+    cs.height = 48;
+    if (!CameraCreate(&s, &camera, cs)) return;
+    HostMaterial m;
+    MaterialInit(&s, &m, MaterialSettings{});
+    MaterialSetTexture(&s, &m, ImageChecker(128, 4, {220, 60, 40}, {40, 60, 220}));
+    const Mesh quad = MeshQuad(4, 4, 1, 1);
+    const Lighting light = LightingFor(&s, {0, 0, 1}, 0.9f, 0.3f);
+    HostWindow window;
+    WindowCreate(&window, cs.width, cs.height);
+    CameraLookAt(&camera, {0, 0, 6}, {0, 0, 0}, {0, 1, 0});
+    FrameBegin(&camera);
+    DrawMesh(&camera, quad, AffineTranslate({-1.2f, 0, 0}), &m, light, SlotSet::B);
+    for (uint8_t& t : m.texels) t = t ? 200 : 0;  // between two polygons of the frame
+    DrawMesh(&camera, quad, AffineTranslate({1.2f, 0, 0}), &m, light, SlotSet::B);
+    FrameShow(&camera, WindowDC(&window));
+    frames->emplace_back();
+    WindowReadRgb(&window, &frames->back());
+    WindowDestroy(&window);
+    CameraDestroy(&camera);
+    SessionClose(&s);
+  };
+  for (const char* check : {"frame", "call"}) {
+    SetEnvironment("RAMP8_TRACE_CHECK", check);
+    const std::string trace = ScratchFile(std::string("check-") + check + ".r8t");
+    std::vector<std::vector<uint8_t>> frames;
+    ASSERT_TRUE(RecordThroughShim(trace, [&](LoadedDriver d) { session(d, &frames); }));
+    ReplayOptions options;
+    options.trace = trace;
+    options.driver = DriverPathBesideProgram();
+    const ReplayReport report = Replay(options);
+    EXPECT_EQ(report.mismatches, std::string(check) == "frame" ? 1 : 0) << check;
+  }
+  SetEnvironment("RAMP8_TRACE_CHECK", "frame");
+}
+
+// The real driver named by RAMP8_TRACE_DRIVER is the one recorded: the
+// altered build's flipped pixel is in its trace, so our driver replays that
+// frame differently. The shim named as its own driver refuses to load itself.
+TEST(Record, TheDriverTheShimLoadsCanBeNamed) {
+  const std::string trace = ScratchFile("planted.r8t");
+  SetEnvironment("RAMP8_PLANT", "1,10,10");
+  SetEnvironment("RAMP8_TRACE_DRIVER", PlantedLibrary().c_str());
+  const bool recorded = RecordThroughShim(trace, [](LoadedDriver d) { SmallSession(d, 3, nullptr); });
+  SetEnvironment("RAMP8_TRACE_DRIVER", ShimLibrary().c_str());
+  HostContext context{};
+  LoadedDriver shim;
+  ASSERT_TRUE(LoadDriver(ShimLibrary().c_str(), &shim));
+  EXPECT_EQ(shim.entry("MSWindows", nullptr, &context), nullptr);
+  UnloadDriver(&shim);
+  SetEnvironment("RAMP8_TRACE_DRIVER", "");
+  ASSERT_TRUE(recorded);
+  ReplayOptions options;
+  options.trace = trace;
+  options.driver = DriverPathBesideProgram();
+  options.pngFolder = ScratchFile("planted-frames");
+  options.firstFrame = 1;
+  options.lastFrame = 1;
+  const ReplayReport report = Replay(options);
+  EXPECT_EQ(report.mismatches, 1);
+  EXPECT_EQ(report.frames, 2);  // stopped after frame 1
+  // Only frame 1 is written.
+  Image png;
+  EXPECT_TRUE(ImageLoadPng((options.pngFolder + "/frame0001.png").c_str(), &png));
+  EXPECT_FALSE(ImageLoadPng((options.pngFolder + "/frame0000.png").c_str(), &png));
+  options.driver = PlantedLibrary();
+  options.pngFolder.clear();
+  options.lastFrame = INT_MAX;
+  EXPECT_EQ(Replay(options).mismatches, 0);
+}
+
+}  // namespace
