@@ -22,3 +22,9 @@ PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" g++ examples/minimal-host/main.cpp 
 # Both ways draw the same frame.
 cmp "$work/cmake.png" "$work/pkg.png"
 test -s "$work/cmake.png"
+
+# Recorded through the installed tracing shim, the same frame again, and the
+# installed replay finds every answer and frame as recorded.
+RAMP8_TRACE_FILE="$work/minimal.r8t" "$work/pkg/minimal-host" "$work/traced.png" "$work/prefix/lib/libramp8_trace.so"
+cmp "$work/cmake.png" "$work/traced.png"
+"$work/prefix/bin/ramp8-replay" --driver "$work/prefix/lib/libramp8.so" "$work/minimal.r8t" >/dev/null
