@@ -16,6 +16,8 @@
 //   Reserve     address, var size: host memory the driver will use
 //   Write       address, var size, bytes: host bytes the driver will read
 //   Pointer     address, pointer value: a pointer field the driver will follow
+//   Pointers    address, var count, count pointer values: as many pointer
+//               fields 4 bytes apart (a polygon's vertex list)
 //   Block       var size, u64 hash, u8 form; form 0: the bytes; form 1: var
 //               base block, then runs of var skipped words, var changed
 //               words, the changed words, until the size is covered (a
@@ -67,6 +69,7 @@ enum EventTag : uint8_t {
   kEventDriverBlock,
   kEventFree,
   kEventEnd,
+  kEventPointers,
 };
 
 // Block forms.

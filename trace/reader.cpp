@@ -154,6 +154,11 @@ bool EventReader::Next(Event* e) {
     case kEventPointer:
       ok = Address(&e->address) && PointerValue(&e->value);
       break;
+    case kEventPointers:
+      ok = Address(&e->address) && in_.Var(&e->size) && e->size >= 1 && e->size <= 256;
+      for (uint32_t i = 0; ok && i < e->size; ++i) ok = PointerValue(&pointers_[i]);
+      e->values = pointers_;
+      break;
     case kEventBlock:
       ok = in_.Var(&e->size) && e->size > 0 && e->size <= kMaxRegionBytes && in_.U64(&e->hash) && in_.U8(&e->form);
       if (!ok) break;

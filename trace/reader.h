@@ -31,6 +31,7 @@ struct Event {
   uint32_t address;
   uint32_t size;
   uint32_t value;  // a pointer value
+  const uint32_t* values;  // Pointers: size of them, valid until the next event is read
   const uint8_t* bytes;
   uint32_t block;
   // Block
@@ -72,6 +73,7 @@ class EventReader {
 
   ByteReader in_;
   uint32_t lastAddress_ = 0, lastPointer_ = 0;
+  uint32_t pointers_[256];
   int lastCall_ = -1;  // the slot whose result comes next
   bool failed_ = false;
   std::string error_;

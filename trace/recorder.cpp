@@ -206,8 +206,23 @@ class CaptureVisitor final : public Visitor {
   bool Pointers(const void* first, int count) override {
     if (!first) return count == 0;
     const uint32_t address = AddressOf(first);
-    if (r_->shadow.Same(address, BytesAt(address), 4 * static_cast<uint32_t>(count))) return true;
-    for (int i = 0; i < count; ++i) CaptureField(r_, address + 4 * i, 4, true, false);
+    const uint8_t* memory = BytesAt(address);
+    const uint32_t size = 4 * static_cast<uint32_t>(count);
+    if (count == 0 || r_->shadow.Same(address, memory, size)) return true;
+    if (count > 256) {
+      for (int i = 0; i < count; ++i) CaptureField(r_, address + 4 * i, 4, true, false);
+      return true;
+    }
+    // The whole list in one event: a polygon's corners change together.
+    r_->events.U8(kEventPointers);
+    EmitAddress(r_, address);
+    r_->events.Var(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+      uint32_t value;
+      std::memcpy(&value, memory + 4 * i, 4);
+      EmitPointerValue(r_, value);
+    }
+    r_->shadow.Store(address, memory, size);
     return true;
   }
 

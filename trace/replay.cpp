@@ -94,6 +94,7 @@ bool MakePlan(const TraceStream& stream, Plan* plan) {
       case kEventWrite: AddInterval(&spans, e.address, uint64_t{e.address} + e.size); break;
       case kEventPointer:
       case kEventDriverBlock: AddInterval(&spans, e.address, uint64_t{e.address} + 4); break;
+      case kEventPointers: AddInterval(&spans, e.address, uint64_t{e.address} + 4 * e.size); break;
       case kEventBlock: {
         std::vector<uint8_t> bytes;
         if (!DecodeBlock(e, plan->blocks, &bytes))
@@ -755,6 +756,14 @@ void Replayer::Apply(const Event& e) {
       case kEventPointer: {
         const uint32_t value = Word(PointerAt(plan_, lane, e.value));
         if (uint8_t* to = MirrorAt(plan_, lane, e.address, 4)) std::memcpy(to, &value, 4);
+        break;
+      }
+      case kEventPointers: {
+        uint8_t* to = MirrorAt(plan_, lane, e.address, 4 * e.size);
+        for (uint32_t i = 0; to && i < e.size; ++i) {
+          const uint32_t value = Word(PointerAt(plan_, lane, e.values[i]));
+          std::memcpy(to + 4 * i, &value, 4);
+        }
         break;
       }
       case kEventFill: {

@@ -113,6 +113,9 @@ TEST(EventReader, StopsAtTheFirstMalformedEvent) {
       {"nestedOfAnotherSlot", Bytes({kEventNested, kSlotQuery})},
       {"entryNameTooLong", Bytes({kEventCall, kSlotEntry, 1, 0x80, 0x02})},
       {"truncatedDigest", Stream({query, Bytes({kEventResult, 2, 1})})},
+      {"pointerListOfNone", Bytes({kEventPointers, 8, 0})},
+      {"pointerListTooLong", Bytes({kEventPointers, 8, 0x81, 0x02})},
+      {"pointerListCutShort", Bytes({kEventPointers, 8, 3, 2, 4})},
   };
   for (const BadStream& c : cases) {
     EventReader reader(c.events);
