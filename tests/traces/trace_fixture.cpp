@@ -27,7 +27,8 @@ void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1
 #endif
 
 std::string SourceFile(const char* relative) { return std::string(RAMP8_SOURCE_DIR) + "/" + relative; }
-std::string ScratchFile(const std::string& name) { return "trace-test-" + name; }
+// Beside the test program, wherever it is run from.
+std::string ScratchFile(const std::string& name) { return BesideProgram(("trace-test-" + name).c_str()); }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
