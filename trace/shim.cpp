@@ -223,10 +223,17 @@ bool LoadRealDriver() {
   return true;
 }
 
+#if !defined(_WIN32)
+void FinishOnExitOrUnload();
+#endif
+
 void StartRecording() {
   ShimState& s = gShim;
   if (s.started) return;
   s.started = true;
+#if !defined(_WIN32)
+  std::atexit(FinishOnExitOrUnload);
+#endif
   const std::string program = ProgramPath();
   std::string name = program.substr(NameStart(program));
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
@@ -443,7 +450,10 @@ void FinishTrace(bool unloading) {
 }
 
 #if !defined(_WIN32)
-__attribute__((destructor)) void FinishOnUnload() { FinishTrace(true); }
+// Registered once recording starts, so it runs before the shim's state is
+// destroyed, at exit as when the host unloads the shim, and while the driver
+// is still loaded in both.
+void FinishOnExitOrUnload() { FinishTrace(true); }
 #endif
 
 }  // namespace

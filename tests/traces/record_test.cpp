@@ -426,3 +426,32 @@ TEST(Record, TheDriverTheShimLoadsCanBeNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that exits without unloading the shim still leaves a whole trace:
+// the shim finishes it at exit.
+TEST(Record, AHostThatExitsWithoutUnloadingLeavesAWholeTrace) {
+  const std::string trace = ScratchFile("exit.r8t");
+  std::remove(trace.c_str());
+  EXPECT_EXIT(
+      {
+        SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
+        LoadedDriver shim;
+        if (!LoadDriver(ShimLibrary().c_str(), &shim)) std::exit(3);
+        static HostSession session;
+        if (!SessionBootstrap(&session, shim, "MSWindows") || !SessionOpen(&session, OpenSettings{})) std::exit(4);
+        SessionClose(&session);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ReplayOptions options;
+  options.trace = trace;
+  options.driver = DriverPathBesideProgram();
+  const ReplayReport report = Replay(options);
+  EXPECT_TRUE(report.complete);
+  EXPECT_EQ(report.calls, 4);  // entry, bootstrap, open, close
+  EXPECT_EQ(report.mismatches, 0);
+}
+
+}  // namespace
