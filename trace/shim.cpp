@@ -208,14 +208,20 @@ bool LoadRealDriver() {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* entry = module ? dlsym(module, "_zpdevdebug") : nullptr;
 #endif
-  if (!entry) {
-    std::fprintf(stderr, "ramp8_trace: cannot load the driver %s (set RAMP8_TRACE_DRIVER to the real driver)\n",
-                 path.c_str());
-    return false;
-  }
-  if (entry == reinterpret_cast<void*>(&_zpdevdebug)) {
-    std::fprintf(stderr, "ramp8_trace: %s is this tracing library; set RAMP8_TRACE_DRIVER to the real driver\n",
-                 path.c_str());
+  const bool self = entry == reinterpret_cast<void*>(&_zpdevdebug);
+  if (!entry || self) {
+    if (self)
+      std::fprintf(stderr, "ramp8_trace: %s is this tracing library; set RAMP8_TRACE_DRIVER to the real driver\n",
+                   path.c_str());
+    else
+      std::fprintf(stderr, "ramp8_trace: cannot load the driver %s (set RAMP8_TRACE_DRIVER to the real driver)\n",
+                   path.c_str());
+    // Loading ourselves again took a reference the host's unload must not miss.
+#if defined(_WIN32)
+    if (module) FreeLibrary(module);
+#else
+    if (module) dlclose(module);
+#endif
     return false;
   }
   s.module = module;
