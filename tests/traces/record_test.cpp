@@ -351,12 +351,9 @@ namespace {
 TEST(Record, TexturesChangedWithinAFrameNeedTheCheckAtEveryUse) {
   auto session = [](LoadedDriver driver, std::vector<std::vector<uint8_t>>* frames) {
     static HostSession s;
-    if (!SessionBootstrap(&s, driver, "MSWindows") || !SessionOpen(&s, OpenSettings{})) return;
     static HostCamera camera;
-    CameraSettings cs;
-    cs.width = 64;
-    cs.height = 48;
-    if (!CameraCreate(&s, &camera, cs)) return;
+    if (!OpenWithCamera(driver, &s, &camera, 64, 48)) return;
+    const CameraSettings& cs = camera.settings;
     HostMaterial m;
     MaterialInit(&s, &m, MaterialSettings{});
     MaterialSetTexture(&s, &m, ImageChecker(128, 4, {220, 60, 40}, {40, 60, 220}));

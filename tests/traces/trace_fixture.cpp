@@ -57,14 +57,19 @@ bool RecordThroughShim(const std::string& path, const std::function<void(LoadedD
   return true;
 }
 
+bool OpenWithCamera(LoadedDriver driver, HostSession* session, HostCamera* camera, int width, int height) {
+  CameraSettings settings;
+  settings.width = width;
+  settings.height = height;
+  return SessionBootstrap(session, driver, "MSWindows") && SessionOpen(session, OpenSettings{}) &&
+         CameraCreate(session, camera, settings);
+}
+
 void SmallSession(LoadedDriver driver, int frameCount, std::vector<std::vector<uint8_t>>* frames) {
   static HostSession session;
-  if (!SessionBootstrap(&session, driver, "MSWindows") || !SessionOpen(&session, OpenSettings{})) return;
   static HostCamera camera;
-  CameraSettings settings;
-  settings.width = 96;
-  settings.height = 64;
-  if (!CameraCreate(&session, &camera, settings)) return;
+  if (!OpenWithCamera(driver, &session, &camera, 96, 64)) return;
+  const CameraSettings& settings = camera.settings;
   CameraSetBackground(&camera, {20, 30, 70});
   HostMaterial crate, ground, stars, ring;
   MaterialSettings m;

@@ -22,6 +22,11 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // unloads it, recording into path. False when the shim does not load.
 bool RecordThroughShim(const std::string& path, const std::function<void(LoadedDriver)>& host);
 
+struct HostSession;
+struct HostCamera;
+// Bootstrap, open and one perspective camera of this size: false when a step fails.
+bool OpenWithCamera(LoadedDriver driver, HostSession* session, HostCamera* camera, int width, int height);
+
 // A short host session: one camera of 96 x 64, a textured and lit cube, a
 // smooth fill, dots and a polyline, frames shown into a window. Keeps the
 // frames it showed (3-byte RGB rows) when frames is not NULL.
