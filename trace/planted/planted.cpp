@@ -1,33 +1,97 @@
-// A driver that differs from ours in one pixel: built from the same objects,
-// it flips the lowest bit of one pixel of one frame just before that frame
-// is shown. The replay's tests compare it with the real driver and expect
-// --compare to name that frame and pixel.
+// A driver that differs from ours in one pixel: it loads a private copy of
+// the driver beside it (a copy, so that it is an instance of its own next to
+// the driver itself in one process), passes everything through, and flips the
+// lowest bit of one pixel of one frame just before that frame is shown. The
+// replay's tests compare it with the real driver and expect --compare to name
+// that frame and pixel.
 //
 //   RAMP8_PLANT  "frame,x,y" (read at every entry call; default "2,123,45")
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-// The driver's own entry, under another name: ours below takes its place.
-#define _zpdevdebug ramp8_planted_driver_entry
-#include "entry/entry.cpp"
-#undef _zpdevdebug
+#include "entry/records.h"
 
 #if defined(_WIN32)
+#include <windows.h>
 #define RAMP8_PLANTED_EXPORT
 #else
+#include <dlfcn.h>
+#include <unistd.h>
 #define RAMP8_PLANTED_EXPORT __attribute__((visibility("default")))
 #endif
 
+extern "C" RAMP8_PLANTED_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context);
+
 namespace {
+
+typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
 
 struct PlantState {
   int frame = 2, x = 123, y = 45;
   int shown = 0;
+  void* module = nullptr;
+  std::string copy;  // the driver's private copy
+  DriverEntry entry = nullptr;
   BootstrapRoutine bootstrap = nullptr;
   OpenSlot open = nullptr;
   ShowCameraSlot show = nullptr;
 };
 PlantState gPlant;
+
+std::string Folder() {
+#if defined(_WIN32)
+  HMODULE self = nullptr;
+  char path[4096];
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&_zpdevdebug), &self))
+    return std::string();
+  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+  std::string own = n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+#else
+  Dl_info info;
+  std::string own = dladdr(reinterpret_cast<void*>(&_zpdevdebug), &info) && info.dli_fname ? info.dli_fname : "";
+#endif
+  const size_t cut = own.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
+  bool copied = in && out;
+  char buffer[1 << 16];
+  size_t n;
+  while (copied && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) copied = std::fwrite(buffer, 1, n, out) == n;
+  if (in) std::fclose(in);
+  if (out && std::fclose(out) != 0) copied = false;
+  return copied;
+}
+
+#if !defined(_WIN32)
+void UnloadCopy();
+#endif
+
+bool LoadCopy() {
+  if (gPlant.entry) return true;
+  const std::string folder = Folder();
+#if defined(_WIN32)
+  gPlant.copy = folder + "ramp8_planted_driver_" + std::to_string(GetCurrentProcessId()) + ".dll";
+  if (!CopyFile(folder + "ramp8.dll", gPlant.copy)) return false;
+  HMODULE module = LoadLibraryA(gPlant.copy.c_str());
+  gPlant.module = module;
+  gPlant.entry = module ? reinterpret_cast<DriverEntry>(reinterpret_cast<void*>(GetProcAddress(module, "_zpdevdebug")))
+                        : nullptr;
+#else
+  gPlant.copy = folder + "libramp8_planted_driver_" + std::to_string(getpid()) + ".so";
+  if (!CopyFile(folder + "libramp8.so", gPlant.copy)) return false;
+  gPlant.module = dlopen(gPlant.copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  gPlant.entry = gPlant.module ? reinterpret_cast<DriverEntry>(dlsym(gPlant.module, "_zpdevdebug")) : nullptr;
+  std::remove(gPlant.copy.c_str());  // loaded: the file is no longer needed
+  if (gPlant.module) std::atexit(UnloadCopy);
+#endif
+  return gPlant.entry != nullptr;
+}
 
 int SLOT PlantedShow(CameraRecord* camera, RectRecord* rect, HostHdc window) {
   RasterRecord* raster = camera->raster;
@@ -53,11 +117,32 @@ int SLOT PlantedBootstrap(DeviceRecord* device) {
   return answer;
 }
 
+#if !defined(_WIN32)
+// Registered when the copy is loaded: runs at exit or unload, before this
+// library's state is destroyed.
+void UnloadCopy() {
+  if (gPlant.module) dlclose(gPlant.module);
+  gPlant.module = nullptr;
+}
+#endif
+
 }  // namespace
+
+#if defined(_WIN32)
+// Unloaded by the host (not at exit): the copy goes too.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && !reserved && gPlant.module) {
+    FreeLibrary(static_cast<HMODULE>(gPlant.module));
+    DeleteFileA(gPlant.copy.c_str());
+  }
+  return TRUE;
+}
+#endif
 
 extern "C" RAMP8_PLANTED_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context) {
   if (const char* plant = std::getenv("RAMP8_PLANT"))
     std::sscanf(plant, "%d,%d,%d", &gPlant.frame, &gPlant.x, &gPlant.y);
-  gPlant.bootstrap = ramp8_planted_driver_entry(name, list, context);
+  if (!LoadCopy()) return nullptr;
+  gPlant.bootstrap = gPlant.entry(name, list, context);
   return gPlant.bootstrap ? PlantedBootstrap : nullptr;
 }
