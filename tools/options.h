@@ -4,9 +4,12 @@
 
 #include <cstdio>
 
-// "TOOL: OPTION VALUE: ALLOWED" and where the options are listed; exit status 2.
+// "TOOL: OPTION VALUE: ALLOWED" (without the parts that are empty) and where
+// the options are listed; exit status 2.
 inline int OptionProblem(const char* tool, const char* option, const char* value, const char* allowed) {
-  std::fprintf(stderr, "%s: %s %s: %s\n(%s --help lists the options)\n", tool, option, value, allowed, tool);
+  const bool named = option[0] || value[0];
+  std::fprintf(stderr, "%s: %s%s%s%s%s\n(%s --help lists the options)\n", tool, option,
+               option[0] && value[0] ? " " : "", value, named ? ": " : "", allowed, tool);
   return 2;
 }
 
