@@ -1,6 +1,7 @@
 // A driver that differs from ours in one pixel: it loads a private copy of
 // the driver beside it (a copy, so that it is an instance of its own next to
-// the driver itself in one process), passes everything through, and flips the
+// the driver itself in one process; made in the temporary folder on Windows,
+// removed once loaded elsewhere), passes everything through, and flips the
 // lowest bit of one pixel of one frame just before that frame is shown. The
 // replay's tests compare it with the real driver and expect --compare to name
 // that frame and pixel.
@@ -68,7 +69,19 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return copied;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// The copy lives in the temporary folder, not beside the driver, and cannot
+// go while it is loaded: a process that exits without unloading us leaves it
+// behind for the next one to remove (a copy still loaded elsewhere refuses).
+void SweepStaleCopies(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "ramp8_planted_driver_*.dll").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do DeleteFileA((folder + found.cFileName).c_str());
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+#else
 void UnloadCopy();
 #endif
 
@@ -76,7 +89,11 @@ bool LoadCopy() {
   if (gPlant.entry) return true;
   const std::string folder = Folder();
 #if defined(_WIN32)
-  gPlant.copy = folder + "ramp8_planted_driver_" + std::to_string(GetCurrentProcessId()) + ".dll";
+  char temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof temp, temp);
+  const std::string scratch = length > 0 && length < sizeof temp ? std::string(temp, length) : folder;
+  SweepStaleCopies(scratch);
+  gPlant.copy = scratch + "ramp8_planted_driver_" + std::to_string(GetCurrentProcessId()) + ".dll";
   if (!CopyFile(folder + "ramp8.dll", gPlant.copy)) return false;
   HMODULE module = LoadLibraryA(gPlant.copy.c_str());
   gPlant.module = module;
