@@ -3,7 +3,8 @@
 # default scene, 640 x 480, 300 frames) alternately through the driver and
 # through the shim, five times each, and prints the frames per second of
 # each pair, their ratio and the median ratio. The demo times drawing and
-# showing only, so the ratio is that of frame times. Usage:
+# showing only, so the ratio is that of frame times. A Windows build folder
+# (one holding ramp8-demo.exe) runs under Wine. Usage:
 # scripts/trace-overhead.sh [build folder, default build/linux] [frames] [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,11 +13,16 @@ frames=${2:-300}
 pairs=${3:-5}
 trace=$(mktemp --suffix=.r8t)
 trap 'rm -f "$trace" "$trace.png"' EXIT
-fps() { "$@" --frames "$frames" --png "$trace.png" | sed -n 's/.* \([0-9.]*\) frames per second.*/\1/p'; }
+demo=("$build/ramp8-demo") shim=$build/libramp8_trace.so
+if [ -e "$build/ramp8-demo.exe" ]; then
+  source scripts/wine-env.sh
+  demo=(wine "$build/ramp8-demo.exe") shim=$build/ramp8_trace.dll
+fi
+fps() { "$@" </dev/null --frames "$frames" --png "$trace.png" | sed -n 's/.* \([0-9.]*\) frames per second.*/\1/p'; }
 ratios=()
 for ((i = 0; i < pairs; i++)); do
-  plain=$(fps "$build/ramp8-demo")
-  traced=$(RAMP8_TRACE_FILE=$trace fps "$build/ramp8-demo" --driver "$build/libramp8_trace.so")
+  plain=$(fps "${demo[@]}")
+  traced=$(RAMP8_TRACE_FILE=$trace fps "${demo[@]}" --driver "$shim")
   ratio=$(python3 -c "print(f'{$plain / $traced:.2f}')")
   ratios+=("$ratio")
   echo "untraced $plain fps, traced $traced fps: $ratio x"
