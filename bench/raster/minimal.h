@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "../report.h"
 #include "raster/affine_spans.h"
 #include "raster/perspective/families.h"
 #include "screen.h"
@@ -188,6 +189,27 @@ inline void PlainTriangle(uint8_t* const* rows, const uint8_t* texels, const uin
       }
     }
   }
+}
+
+// A minimal loop doing a handler family's per-pixel work over full rows.
+using MinimalLoop = void (*)(Screen&);
+
+// A handler over a batch, timed in turn with its family's minimal loop over
+// the whole frame. Screen-door handlers count the pixels they consider.
+inline void HandlerAgainstMinimal(benchmark::State& state, TriangleHandler handler, Batch (*make)(),
+                                  MinimalLoop minimal, ReportRow row) {
+  Screen& s = TheScreen();
+  Batch batch = make();
+  const int area = PixelsOf(batch, AffineUnlit);
+  DepthPasses z;
+  const auto [handlerRate, minimalRate] = AlternatingRates(
+      state, [&] { batch.Draw(handler, z.Next()); }, area,
+      [&] {
+        std::fill(s.depth.begin(), s.depth.end(), 0);
+        minimal(s);
+      },
+      double(kWidth) * kHeight);
+  Report(state, row, handlerRate, minimalRate);
 }
 
 }  // namespace bench_raster

@@ -51,7 +51,6 @@ void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspe
 }
 
 // The family a handler draws with, and its minimal loop.
-using MinimalLoop = void (*)(Screen&);
 struct FamilyLoop {
   const char* name;
   MinimalLoop loop;
@@ -73,35 +72,17 @@ MinimalLoop MinimalOf(const HandlerFeatures& f) {
   return nullptr;
 }
 
-// A perspective handler over a batch, timed in turn with its family's
-// minimal loop over the whole frame.
-void PerspectiveAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Batch (*make)(), ReportRow row) {
-  Screen& s = TheScreen();
-  Batch batch = make();
-  const int area = PixelsOf(batch, AffineUnlit);
-  const MinimalLoop minimal = MinimalOf(h->features);
-  DepthPasses z;
-  const auto [handlerRate, minimalRate] = AlternatingRates(
-      state, [&] { batch.Draw(h->handler, z.Next()); }, area,
-      [&] {
-        std::fill(s.depth.begin(), s.depth.end(), 0);
-        minimal(s);
-      },
-      double(kWidth) * kHeight);
-  Report(state, row, handlerRate, minimalRate);
-}
-
 int RegisterPerspective() {
   for (const HandlerInfo& h : kTriangleHandlers) {
     if (!h.features.perspective) continue;
-    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), PerspectiveAgainstMinimal,
-                                 &h, RecedingFullScreen, ReportRow{"Mpx/s", "minimal loop", 0.8})
+    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,
+                                 h.handler, RecedingFullScreen, MinimalOf(h.features), ReportRow{"Mpx/s", "minimal loop", 0.8})
         ->MinTime(0.2);
     // The unlit depth-tested family on 50 x 50 triangles: 350 Mpx/s and 0.8
     // of its loop.
     const bool unlitDepth = h.handler == PerspectiveUnlitDepth;
-    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), PerspectiveAgainstMinimal,
-                                 &h, Receding50,
+    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), HandlerAgainstMinimal,
+                                 h.handler, Receding50, MinimalOf(h.features),
                                  unlitDepth ? ReportRow{"Mpx/s", "minimal loop", 0.8, 350} : ReportRow{"Mpx/s", "minimal loop"})
         ->MinTime(0.2);
     benchmark::RegisterBenchmark((std::string("PerspectiveVsAffine/FullScreen/") + h.name).c_str(),

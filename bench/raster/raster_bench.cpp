@@ -22,8 +22,7 @@ namespace {
 
 using namespace bench_raster;
 
-// The minimal loop doing an affine handler's per-pixel work over full rows.
-using MinimalLoop = void (*)(Screen&);
+// The minimal loop of an affine handler.
 template <Lighting kLight, bool kJitter, bool kScreenDoor, bool kDepth>
 void MinimalFor(Screen& s) {
   if constexpr (!kJitter && !kScreenDoor && kLight != Lighting::kSmooth) {
@@ -48,24 +47,6 @@ MinimalLoop MinimalOf(const HandlerFeatures& f) {
        {{nullptr, nullptr}, {nullptr, nullptr}}},
   };
   return loops[static_cast<int>(f.lighting)][f.jitter][f.screenDoor][f.depth];
-}
-
-// An affine handler over a batch, timed in turn with its minimal loop over
-// the whole frame. Screen-door handlers count the pixels they consider.
-void AffineAgainstMinimal(benchmark::State& state, const HandlerInfo* h, Batch (*make)(), double target) {
-  Screen& s = TheScreen();
-  Batch batch = make();
-  const int area = PixelsOf(batch, AffineUnlit);
-  const MinimalLoop minimal = MinimalOf(h->features);
-  DepthPasses z;
-  const auto [handlerRate, minimalRate] = AlternatingRates(
-      state, [&] { batch.Draw(h->handler, z.Next()); }, area,
-      [&] {
-        std::fill(s.depth.begin(), s.depth.end(), 0);
-        minimal(s);
-      },
-      double(kWidth) * kHeight);
-  Report(state, {"Mpx/s", "minimal loop", target}, handlerRate, minimalRate);
 }
 
 // 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit,
@@ -139,11 +120,11 @@ int RegisterHandlers() {
     const bool fastFamily = !f.jitter && !f.screenDoor && f.lighting != Lighting::kSmooth;
     const double fullTarget = fastFamily ? (f.depth ? 0 : 0.9) : 0.8;
     const double smallTarget = fastFamily && !f.depth ? 0.85 : 0;
-    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), AffineAgainstMinimal, &h,
-                                 FullScreen, fullTarget)
+    benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,
+                                 h.handler, FullScreen, MinimalOf(f), ReportRow{"Mpx/s", "minimal loop", fullTarget})
         ->MinTime(0.2);
-    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), AffineAgainstMinimal, &h,
-                                 Small50, smallTarget)
+    benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), HandlerAgainstMinimal,
+                                 h.handler, Small50, MinimalOf(f), ReportRow{"Mpx/s", "minimal loop", smallTarget})
         ->MinTime(0.2);
   }
   return 0;
