@@ -76,7 +76,7 @@ void FastSpan(SpanState* state) {
         // Row (w >> 24) & 0x7F times 128 plus column (w >> 8) & 0x7F.
         const uint8_t texel = texels[((w >> 17) & 0x3F80u) | ((w >> 8) & 0x7Fu)];
         if constexpr (kDepth) {
-          if ((*depth >> 16) <= (pixelZ >> 16) && texel != 0) {
+          if (PassesUpperHalf(*depth, pixelZ) && texel != 0) {
             *out = kLight == Lighting::kFlat ? shadeRow[texel] : texel;
             *depth = pixelZ;
           }

@@ -76,18 +76,20 @@ void FillSpan(SpanState* s) {
       if constexpr (!kNoise && !kDepth) {
         FillRun(row + x0, n, colour);
       } else {
-        uint8_t* pixel = row + x0;
+        // Both rows addressed from their ends by one index running up to 0:
+        // one register fewer in a loop that needs all seven.
+        uint8_t* const pixel = row + x0 + n;
         [[maybe_unused]] uint32_t* entry = nullptr;
-        if constexpr (kDepth) entry = reinterpret_cast<uint32_t*>(depthRow) + x0;
+        if constexpr (kDepth) entry = reinterpret_cast<uint32_t*>(depthRow) + x0 + n;
         uint32_t noise = 0;
         if constexpr (kNoise) noise = (dither[x0 & 7] & ~0xFFu) | ((dither[x0 & 7] ^ seed) & 0xFFu);
         uint32_t p = shade, pz = z;
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = -n; i != 0; ++i) {
           const uint32_t noiseByte = noise & 0xFF;
           bool draw = true;
           if constexpr (kScreenDoor) draw = noiseByte < threshold;
           if constexpr (kDepth && kScreenDoor) draw = draw && entry[i] < pz;
-          if constexpr (kDepth && !kScreenDoor) draw = (entry[i] >> 16) <= (pz >> 16);
+          if constexpr (kDepth && !kScreenDoor) draw = PassesUpperHalf(entry[i], pz);
           if (draw) {
             if constexpr (kDepth) entry[i] = pz;
             if constexpr (kSmooth) {

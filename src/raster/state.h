@@ -40,3 +40,8 @@ struct SpanState {
 
 extern SpanState gSpan;
 extern DrawTarget gTarget;
+
+// The opaque routines' 16-bit depth rule: a pixel passes when the entry's
+// upper half is not above z's, (entry >> 16) <= (z >> 16), which is this
+// with one operation fewer.
+inline bool PassesUpperHalf(uint32_t entry, uint32_t z) { return entry <= (z | 0xFFFFu); }

@@ -131,7 +131,7 @@ inline void DrawPixel(const PixelSource& p, uint8_t* out, uint32_t* depth, uint3
     if constexpr (R.screenDoor) {
       if (*depth >= z) return;
     } else {
-      if ((*depth >> 16) > (z >> 16)) return;
+      if (!PassesUpperHalf(*depth, z)) return;
     }
     *depth = z;
   }
