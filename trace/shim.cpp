@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "format.h"
+#include "library_path.h"
 #include "recorder.h"
 #include "slots.h"
 
@@ -162,26 +163,6 @@ std::string ProgramPath() {
   return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-std::string OwnPath() {
-#if defined(_WIN32)
-  HMODULE self = nullptr;
-  char path[4096];
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&_zpdevdebug), &self))
-    return std::string();
-  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
-  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
-#else
-  Dl_info info;
-  return dladdr(reinterpret_cast<void*>(&_zpdevdebug), &info) && info.dli_fname ? info.dli_fname : std::string();
-#endif
-}
-
-size_t NameStart(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? 0 : cut + 1;
-}
-
 std::string DriverPath() {
   if (const char* named = std::getenv("RAMP8_TRACE_DRIVER"); named && *named) return named;
 #if defined(_WIN32)
@@ -191,7 +172,7 @@ std::string DriverPath() {
   const char* library = "libramp8.so";
   const char* renamed = "libramp8_real.so";
 #endif
-  const std::string own = OwnPath();
+  const std::string own = LibraryPathOf(reinterpret_cast<const void*>(&_zpdevdebug));
   const std::string folder = own.substr(0, NameStart(own));
   return folder + (own.substr(NameStart(own)) == library ? renamed : library);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../library_path.h"
 #include "entry/records.h"
 
 #if defined(_WIN32)
@@ -39,23 +40,6 @@ struct PlantState {
   ShowCameraSlot show = nullptr;
 };
 PlantState gPlant;
-
-std::string Folder() {
-#if defined(_WIN32)
-  HMODULE self = nullptr;
-  char path[4096];
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&_zpdevdebug), &self))
-    return std::string();
-  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
-  std::string own = n > 0 && n < sizeof path ? std::string(path, n) : std::string();
-#else
-  Dl_info info;
-  std::string own = dladdr(reinterpret_cast<void*>(&_zpdevdebug), &info) && info.dli_fname ? info.dli_fname : "";
-#endif
-  const size_t cut = own.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
-}
 
 bool CopyFile(const std::string& from, const std::string& to) {
   FILE* in = std::fopen(from.c_str(), "rb");
@@ -87,7 +71,8 @@ void UnloadCopy();
 
 bool LoadCopy() {
   if (gPlant.entry) return true;
-  const std::string folder = Folder();
+  const std::string own = LibraryPathOf(reinterpret_cast<const void*>(&_zpdevdebug));
+  const std::string folder = own.substr(0, NameStart(own));
 #if defined(_WIN32)
   char temp[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof temp, temp);
