@@ -162,6 +162,7 @@ struct Lane {
     uint32_t extent;
   };
   std::map<uint32_t, DriverMemory> driverBlocks;  // recorded low address -> this driver's
+  std::set<const uint8_t*> images;  // pixels this driver made for images and the replay has not released
   std::vector<BootstrapRoutine> bootstraps;       // per entry call
   WalkState walk;
   HostWindow window{};
@@ -209,12 +210,6 @@ bool LaneHolds(const Lane& lane, const void* p, uint64_t size) {
     const auto low = reinterpret_cast<uintptr_t>(block.low);
     if (at >= low && at + size <= low + block.extent) return true;
   }
-  return false;
-}
-
-bool LaneIsDriverBlock(const Lane& lane, const void* p) {
-  for (const auto& [recorded, block] : lane.driverBlocks)
-    if (p >= block.low && p < block.low + block.extent) return true;
   return false;
 }
 
@@ -400,8 +395,8 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
       return live(At<CameraRecord>(a[0])) ? std::string() : "a camera without a buffer";
     case 608: {
       const auto* image = At<RasterRecord>(a[0]);
-      return !image->pixels || LaneIsDriverBlock(lane, image->pixels) ? std::string()
-                                                                       : "releaseImagePixels of pixels the driver did not make";
+      return !image->pixels || lane.images.count(image->pixels) ? std::string()
+                                                                 : "releaseImagePixels of pixels the driver did not make";
     }
     default: break;
   }
@@ -473,6 +468,13 @@ void TrackLane(Lane& lane, int slot, const uint32_t* a, uint32_t answer) {
           lane.depthAllocated = true;
         }
       }
+      break;
+    case 52:
+    case 56:
+      // What this driver made, not what the trace says it made: the replay
+      // releases these if the trace does not.
+      if (const RasterRecord* image = At<RasterRecord>(a[kSlots[slot].offset == 52 ? 1 : 2]); answer && image->pixels)
+        lane.images.insert(image->pixels);
       break;
     case 28: {
       auto it = lane.cameras.find(At<CameraRecord>(a[0]));
@@ -577,6 +579,7 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     a[2] = Word(WindowDC(&lane.window));
   }
   lane.walk = walk;
+  const uint8_t* released = kSlots[slot].offset == 608 ? At<RasterRecord>(a[0])->pixels : nullptr;
   gNested = {&nested, 0, 0};
   if (slot == kSlotEntry)
     out.answer = Word(reinterpret_cast<const void*>(lane.driver.entry(At<char>(a[0]), At<char>(a[1]), At<HostContext>(a[2]))));
@@ -599,6 +602,7 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     out.digest = d.Value();
   }
   TrackLane(lane, slot, a, out.answer);
+  if (released) lane.images.erase(released);
   return out;
 }
 
@@ -917,11 +921,23 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
   return !(show && frame >= options_.lastFrame);
 }
 
-// A host's shutdown for a replay that stops early: buffers destroyed, device closed.
+// A host's shutdown for a replay that stops early: images released,
+// buffers destroyed, device closed.
 void Replayer::WindDown() {
   for (auto& lanePointer : lanes_) {
     Lane& lane = *lanePointer;
     if (!lane.walk.context) continue;
+    // Only while the device is open: after the host's own close they are
+    // the host's leak, as recorded.
+    if (const void* release = lane.opened ? *LaneSlot(lane, SlotAtOffset(608)) : nullptr) {
+      for (const uint8_t* pixels : lane.images) {
+        RasterRecord image{};
+        image.pixels = const_cast<uint8_t*>(pixels);
+        const uint32_t a[1] = {Word(&image)};
+        CallSlot(release, 1, a);
+      }
+    }
+    lane.images.clear();
     for (auto& [camera, state] : lane.cameras) {
       if (!state.live) continue;
       const void* destroy = *LaneSlot(lane, SlotAtOffset(28));

@@ -209,4 +209,27 @@ TEST(CorruptTrace, CallsBreakingTheHostContractAreRefused) {
   }
 }
 
+// A replay that stops while the host holds an image the driver made (the
+// events cut just after convertImage) releases it before closing the device,
+// as a host would: the sanitized build finds no leak.
+TEST(CorruptTrace, AStoppedReplayReleasesItsImages) {
+  std::vector<uint8_t> events = Events(SmallTrace());
+  ASSERT_FALSE(events.empty());
+  EventReader reader(events);
+  Event e;
+  int lastCall = -1;
+  size_t cut = 0;
+  while (!cut && reader.Next(&e)) {
+    if (e.tag == kEventCall) lastCall = e.slot;
+    if (e.tag == kEventDriverBlock && lastCall == SlotAtOffset(52)) cut = reader.Position();
+  }
+  ASSERT_TRUE(cut) << "no image made by convertImage";
+  events.resize(cut);
+  const ReplayReport report = ReplayBytes(Pack(events), "holding.r8t");
+  EXPECT_TRUE(report.loaded);
+  EXPECT_FALSE(report.complete);
+  EXPECT_EQ(report.mismatches, 0);
+  EXPECT_TRUE(Says(report, "no end event")) << testing::PrintToString(report.lines);
+}
+
 }  // namespace

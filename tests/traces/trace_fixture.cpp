@@ -1,7 +1,16 @@
 #include "trace_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "host/draw.h"
 #include "host/window.h"
@@ -12,6 +21,45 @@ std::string BesideProgram(const char* name) {
   const std::string driver = DriverPathBesideProgram();
   const size_t cut = driver.find_last_of("/\\");
   return cut == std::string::npos ? name : driver.substr(0, cut + 1) + name;
+}
+
+unsigned ProcessId() {
+#if defined(_WIN32)
+  return static_cast<unsigned>(GetCurrentProcessId());
+#else
+  return static_cast<unsigned>(getpid());
+#endif
+}
+
+// Scratch names carry the process's id, so that ctest can run this
+// program's tests side by side; a death test's child inherits its parent's
+// names through the environment and leaves their removal to the parent.
+struct Scratch {
+  std::string prefix;
+  unsigned owner = 0;
+  std::vector<std::string> paths;
+};
+
+Scratch& TheScratch() {
+  static Scratch& scratch = *[] {
+    Scratch* made = new Scratch;  // never destroyed: removal runs at exit
+    if (const char* inherited = std::getenv("RAMP8_TEST_SCRATCH")) {
+      made->prefix = inherited;
+    } else {
+      made->owner = ProcessId();
+      made->prefix = "trace-test-" + std::to_string(made->owner) + "-";
+      SetEnvironment("RAMP8_TEST_SCRATCH", made->prefix.c_str());
+    }
+    return made;
+  }();
+  return scratch;
+}
+
+void RemoveScratch() {
+  const Scratch& scratch = TheScratch();
+  if (scratch.owner != ProcessId()) return;
+  std::error_code ignored;
+  for (const std::string& path : scratch.paths) std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace
@@ -28,7 +76,15 @@ void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1
 
 std::string SourceFile(const char* relative) { return std::string(RAMP8_SOURCE_DIR) + "/" + relative; }
 // Beside the test program, wherever it is run from.
-std::string ScratchFile(const std::string& name) { return BesideProgram(("trace-test-" + name).c_str()); }
+std::string ScratchFile(const std::string& name) {
+  Scratch& scratch = TheScratch();
+  const std::string path = BesideProgram((scratch.prefix + name).c_str());
+  if (scratch.owner == ProcessId() && std::find(scratch.paths.begin(), scratch.paths.end(), path) == scratch.paths.end()) {
+    if (scratch.paths.empty()) std::atexit(RemoveScratch);
+    scratch.paths.push_back(path);
+  }
+  return path;
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;

@@ -12,7 +12,7 @@
 std::string ShimLibrary();     // libramp8_trace.so / ramp8_trace.dll beside the test program
 std::string PlantedLibrary();  // libramp8_planted.so / ramp8_planted.dll
 std::string SourceFile(const char* relative);  // a file of the source tree
-std::string ScratchFile(const std::string& name);  // in the build folder, beside the test program
+std::string ScratchFile(const std::string& name);  // in the build folder, this process's own, removed at exit
 void SetEnvironment(const char* name, const char* value);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
