@@ -220,13 +220,15 @@ class CheckVisitor final : public Visitor {
   explicit CheckVisitor(const Lane& lane) : lane_(lane) {}
   std::string problem;
 
+  // Records and pointer lists hold 32-bit fields: a misaligned one is no
+  // host's (and reading it would be undefined).
   bool Record(const void* record, const Layout& layout) override {
-    if (record && LaneHolds(lane_, record, layout.size)) return true;
+    if (record && Aligned(record) && LaneHolds(lane_, record, layout.size)) return true;
     problem = Format("a %s record the trace does not hold", layout.name);
     return false;
   }
   bool Pointers(const void* first, int count) override {
-    if (count == 0 || (first && LaneHolds(lane_, first, 4ull * count))) return true;
+    if (count == 0 || (first && Aligned(first) && LaneHolds(lane_, first, 4ull * count))) return true;
     problem = "a polygon's vertex list the trace does not hold";
     return false;
   }
@@ -238,6 +240,7 @@ class CheckVisitor final : public Visitor {
   bool Bitmap(const BitmapSource*) override { return true; }
 
  private:
+  static bool Aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
   const Lane& lane_;
 };
 
