@@ -63,6 +63,7 @@ class EventReader {
   bool Next(Event* e);
   bool AtEnd() const { return in_.Left() == 0 && !failed_; }
   size_t Position() const { return in_.at; }
+  uint32_t LastAddress() const { return lastAddress_; }  // the next address delta's base
   const std::string& error() const { return error_; }
 
  private:

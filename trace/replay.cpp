@@ -162,6 +162,7 @@ struct Lane {
     uint32_t extent;
   };
   std::map<uint32_t, DriverMemory> driverBlocks;  // recorded low address -> this driver's
+  const void* driverSlot[kSlotCount] = {};        // what this driver last put into each slot
   std::set<const uint8_t*> images;  // pixels this driver made for images and the replay has not released
   std::vector<BootstrapRoutine> bootstraps;       // per entry call
   WalkState walk;
@@ -293,6 +294,14 @@ struct Outcome {
 const void** LaneSlot(Lane& lane, int slot) {
   auto* device = reinterpret_cast<uint8_t*>(const_cast<HostContext*>(lane.walk.context)) + offsetof(HostContext, device);
   return reinterpret_cast<const void**>(device + kSlots[slot].offset);
+}
+
+// The slot fields lie in host memory, which a damaged trace may have written:
+// a slot is called only while it holds what the driver itself last put
+// there, or the player of a host routine.
+bool DriverRoutine(const Lane& lane, int slot, const void* routine) {
+  if (routine == lane.driverSlot[slot]) return true;
+  return (slot == kSlotUnpackColour || slot == kSlotNearestColour) && routine == PlayerOf(slot);
 }
 
 bool InBounds(const VertexRecord* v, int width, int height, bool strict) {
@@ -574,6 +583,11 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     out.refused = slot == kSlotBootstrap ? "the entry gave no bootstrap" : "the driver did not fill this slot";
     return out;
   }
+  if (slot != kSlotEntry && slot != kSlotBootstrap && !DriverRoutine(lane, slot, routine)) {
+    out.refused = "a slot that the trace, not the driver, filled";
+    out.traceFault = true;
+    return out;
+  }
   if (info.args[2] == Arg::kWindow) {
     if (!EnsureWindow(lane, At<CameraRecord>(a[0]))) {
       out.refused = "no window to show into";
@@ -582,6 +596,8 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     a[2] = Word(WindowDC(&lane.window));
   }
   lane.walk = walk;
+  const void* slotsBefore[kSlotCount];
+  for (int i = 0; i < kSlotCount; ++i) slotsBefore[i] = kSlots[i].offset >= 0 ? *LaneSlot(lane, i) : nullptr;
   const uint8_t* released = kSlots[slot].offset == 608 ? At<RasterRecord>(a[0])->pixels : nullptr;
   gNested = {&nested, 0, 0};
   if (slot == kSlotEntry)
@@ -593,6 +609,8 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
   out.nestedMissing = gNested.extra + static_cast<int>(nested.size() - std::min(nested.size(), gNested.next));
   gNested = {};
   out.made = true;
+  for (int i = 0; i < kSlotCount; ++i)
+    if (kSlots[i].offset >= 0 && *LaneSlot(lane, i) != slotsBefore[i]) lane.driverSlot[i] = *LaneSlot(lane, i);
   out.normalized = NormalizedAnswer(slot, a, out.answer);
   out.hasDigest = ResultHasDigest(slot);
   if (slot == kSlotShowCamera) {

@@ -209,6 +209,34 @@ TEST(CorruptTrace, CallsBreakingTheHostContractAreRefused) {
   }
 }
 
+// The slots lie in host memory: a trace that writes one (here the slot of
+// the next createCameraBuffer, with an address of nowhere) is stopped there,
+// not followed into it.
+TEST(CorruptTrace, ASlotTheTraceFilledIsNotCalled) {
+  std::vector<uint8_t> events = Events(SmallTrace());
+  ASSERT_FALSE(events.empty());
+  EventReader reader(events);
+  Event e;
+  uint32_t device = 0, lastAddress = 0;
+  size_t at = 0;
+  while (!at && (lastAddress = reader.LastAddress(), reader.Next(&e))) {
+    if (e.tag != kEventCall) continue;
+    if (e.slot == kSlotEntry) device = e.args[2] + static_cast<uint32_t>(offsetof(HostContext, device));
+    if (e.slot == SlotAtOffset(24) && device) at = e.offset;
+  }
+  ASSERT_TRUE(at) << "no createCameraBuffer";
+  ByteWriter write;
+  write.U8(kEventWrite);
+  write.Signed(static_cast<int32_t>(device + 24 - lastAddress));
+  write.Var(4);
+  write.U32(0x00000040u);
+  events.insert(events.begin() + static_cast<ptrdiff_t>(at), write.bytes.begin(), write.bytes.end());
+
+  const ReplayReport report = ReplayBytes(Pack(events), "slot.r8t");
+  EXPECT_TRUE(report.stopped);
+  EXPECT_TRUE(Says(report, "a slot that the trace, not the driver, filled")) << testing::PrintToString(report.lines);
+}
+
 // A replay that stops while the host holds an image the driver made (the
 // events cut just after convertImage) releases it before closing the device,
 // as a host would: the sanitized build finds no leak.
