@@ -297,11 +297,17 @@ const void** LaneSlot(Lane& lane, int slot) {
 }
 
 // The slot fields lie in host memory, which a damaged trace may have written:
-// a slot is called only while it holds what the driver itself last put
-// there, or the player of a host routine.
-bool DriverRoutine(const Lane& lane, int slot, const void* routine) {
-  if (routine == lane.driverSlot[slot]) return true;
-  return (slot == kSlotUnpackColour || slot == kSlotNearestColour) && routine == PlayerOf(slot);
+// the driver is called only while every slot holds what it last put there
+// itself (nothing, before it fills them), or the player of a host routine.
+bool SlotsAreTheDrivers(Lane& lane) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (kSlots[i].offset < 0) continue;
+    const void* routine = *LaneSlot(lane, i);
+    if (routine != lane.driverSlot[i] &&
+        !((i == kSlotUnpackColour || i == kSlotNearestColour) && routine == PlayerOf(i)))
+      return false;
+  }
+  return true;
 }
 
 bool InBounds(const VertexRecord* v, int width, int height, bool strict) {
@@ -457,7 +463,7 @@ bool EnsureWindow(Lane& lane, const CameraRecord* camera) {
 
 void ReadPalette(Lane& lane, uint8_t* palette) {
   std::memset(palette, 0, 1024);
-  const void* get = *LaneSlot(lane, kSlotGetPaletteEntries);
+  const void* get = lane.driverSlot[kSlotGetPaletteEntries];
   const uint32_t query[3] = {0, 256, Word(palette)};
   if (get) CallSlot(get, 3, query);
 }
@@ -583,7 +589,8 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     out.refused = slot == kSlotBootstrap ? "the entry gave no bootstrap" : "the driver did not fill this slot";
     return out;
   }
-  if (slot != kSlotEntry && slot != kSlotBootstrap && !DriverRoutine(lane, slot, routine)) {
+  // The driver may call through any slot (the host's routines among them).
+  if (slot != kSlotEntry && !SlotsAreTheDrivers(lane)) {
     out.refused = "a slot that the trace, not the driver, filled";
     out.traceFault = true;
     return out;
@@ -595,6 +602,8 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
     }
     a[2] = Word(WindowDC(&lane.window));
   }
+  // A new context starts with slots the driver has not filled yet.
+  if (walk.context != lane.walk.context) std::fill(std::begin(lane.driverSlot), std::end(lane.driverSlot), nullptr);
   lane.walk = walk;
   const void* slotsBefore[kSlotCount];
   for (int i = 0; i < kSlotCount; ++i) slotsBefore[i] = kSlots[i].offset >= 0 ? *LaneSlot(lane, i) : nullptr;
@@ -943,14 +952,15 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
 }
 
 // A host's shutdown for a replay that stops early: images released,
-// buffers destroyed, device closed.
+// buffers destroyed, device closed, each through the routine the driver put
+// into its slot.
 void Replayer::WindDown() {
   for (auto& lanePointer : lanes_) {
     Lane& lane = *lanePointer;
     if (!lane.walk.context) continue;
     // Only while the device is open: after the host's own close they are
     // the host's leak, as recorded.
-    if (const void* release = lane.opened ? *LaneSlot(lane, SlotAtOffset(608)) : nullptr) {
+    if (const void* release = lane.opened ? lane.driverSlot[SlotAtOffset(608)] : nullptr) {
       for (const uint8_t* pixels : lane.images) {
         RasterRecord image{};
         image.pixels = const_cast<uint8_t*>(pixels);
@@ -961,13 +971,13 @@ void Replayer::WindDown() {
     lane.images.clear();
     for (auto& [camera, state] : lane.cameras) {
       if (!state.live) continue;
-      const void* destroy = *LaneSlot(lane, SlotAtOffset(28));
+      const void* destroy = lane.driverSlot[SlotAtOffset(28)];
       const uint32_t a[1] = {Word(camera)};
       if (destroy) CallSlot(destroy, 1, a);
       state.live = false;
     }
     if (lane.opened) {
-      const void* close = *LaneSlot(lane, kSlotClose);
+      const void* close = lane.driverSlot[kSlotClose];
       const uint32_t a[1] = {0};
       if (close) CallSlot(close, 1, a);
       lane.opened = false;
