@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "colour/colour.h"
 #include "host/image.h"
 #include "host/loader.h"
 #include "host/window.h"
@@ -426,6 +427,19 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
   if (offset >= 320 && lane.depthOn &&
       (!lane.depthAllocated || w > lane.depthWidth || h > lane.depthHeight))
     return "depth-tested drawing beyond the depth buffer";
+  // The tables the slots index: the material's RampSlot picks a ramp, a
+  // shade of 0 to 31 (16.16) a row; the smooth fills and textured spans keep
+  // their shades inside by themselves.
+  const MaterialRecord* material = polygon->material;
+  const auto shadeInRange = [](int32_t shade) { return shade >= 0 && shade < (32 << 16); };
+  const bool textured = local >= 144;
+  const bool vertexShades = local == 68 || local == 84 || local == 100;
+  const bool polygonShade = textured ? (local == 144 || local == 152) && (material->styleFlags & lane.walk.handlerMask & 1)
+                                     : !vertexShades && local != 116 && local != 124;
+  if (!textured && (material->colour & 0xFFFF) >= kRampSlots) return "a material colour that is no RampSlot";
+  if (polygonShade && !shadeInRange(polygon->shade)) return "a polygon shade outside 0 to 31";
+  for (int i = 0; vertexShades && i < n; ++i)
+    if (!shadeInRange(v[i]->shade)) return Format("vertex %d's shade outside 0 to 31", i);
   if (local >= 112) {
     if (n < 3) return "a polygon of fewer than 3 vertices";
     for (int i = 0; i < n; ++i)
