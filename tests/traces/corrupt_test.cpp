@@ -4,6 +4,7 @@
 // what it holds (the sanitized build runs these too).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -110,17 +111,42 @@ TEST(CorruptTrace, ACutTraceReplaysItsWholeChunks) {
   }
 }
 
+// The seeded loops below: case i draws from a generator of its own, so
+// RAMP8_FUZZ_SEED=<case> runs that case alone and RAMP8_FUZZ_CASES=<n> runs
+// n of them; RAMP8_FUZZ_TRACE=<file> damages that trace instead of the small
+// session's (tests/traces/demo.r8t, say).
+struct FuzzCases {
+  uint32_t first = 0, count;
+  explicit FuzzCases(uint32_t defaultCount) : count(defaultCount) {
+    if (const char* cases = std::getenv("RAMP8_FUZZ_CASES")) count = static_cast<uint32_t>(std::strtoul(cases, nullptr, 10));
+    if (const char* seed = std::getenv("RAMP8_FUZZ_SEED")) {
+      first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
+      count = 1;
+    }
+  }
+  bool Many() const { return count >= 10; }  // enough for the share found to mean something
+};
+
+const std::vector<uint8_t>& FuzzedTrace() {
+  static std::vector<uint8_t> named;
+  const char* path = std::getenv("RAMP8_FUZZ_TRACE");
+  if (!path) return SmallTrace();
+  if (named.empty()) named = ReadBytes(path);
+  return named;
+}
+
 // A changed byte anywhere in the file is found, unless it changes nothing
 // of the events (a copy from an earlier place that holds the same bytes):
 // nothing else is replayed as if it were whole.
 TEST(CorruptTrace, AChangedByteIsFound) {
-  const std::vector<uint8_t>& trace = SmallTrace();
+  const std::vector<uint8_t>& trace = FuzzedTrace();
   ASSERT_FALSE(trace.empty());
   const std::vector<uint8_t> events = Events(trace);
   const long full = ReplayBytes(trace, "whole.r8t").calls;
-  std::mt19937 random(16);
-  int found = 0;
-  for (int i = 0; i < 48; ++i) {
+  const FuzzCases cases(48);
+  uint32_t found = 0;
+  for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
+    std::mt19937 random(16 + i);
     std::vector<uint8_t> damaged = trace;
     const size_t at = random() % damaged.size();
     damaged[at] ^= static_cast<uint8_t>(1 + random() % 255);
@@ -133,20 +159,23 @@ TEST(CorruptTrace, AChangedByteIsFound) {
     TraceStream stream;
     std::string error;
     ASSERT_TRUE(UnpackTrace(damaged.data(), damaged.size(), &stream, &error));
-    EXPECT_EQ(stream.events, events) << "byte " << at << " changed the events unnoticed";
+    EXPECT_EQ(stream.events, events) << "case " << i << ": byte " << at << " changed the events unnoticed";
   }
-  EXPECT_GT(found, 40);
+  if (cases.Many()) {
+    EXPECT_GT(found * 6, cases.count * 5);
+  }
 }
 
 // Garbled events in intact chunks: the reader, the plan and the replay's
 // checks of every call stand between them and the driver.
 TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
-  const std::vector<uint8_t>& trace = SmallTrace();
+  const std::vector<uint8_t>& trace = FuzzedTrace();
   ASSERT_FALSE(trace.empty());
   const std::vector<uint8_t> events = Events(trace);
-  std::mt19937 random(1993);
-  int stopped = 0;
-  for (int i = 0; i < 120; ++i) {
+  const FuzzCases cases(120);
+  uint32_t stopped = 0;
+  for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
+    std::mt19937 random(1993 + i);
     std::vector<uint8_t> garbled = events;
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int k = 0; k < edits; ++k) {
@@ -159,13 +188,15 @@ TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
       }
     }
     const ReplayReport report = ReplayBytes(Pack(garbled), "garbled.r8t");
-    EXPECT_TRUE(report.loaded);
+    EXPECT_TRUE(report.loaded) << "case " << i;
     stopped += report.stopped;
     if (report.stopped) {
-      EXPECT_TRUE(Says(report, "not replayed") || Says(report, "stops early")) << i;
+      EXPECT_TRUE(Says(report, "not replayed") || Says(report, "stops early")) << "case " << i;
     }
   }
-  EXPECT_GT(stopped, 60);
+  if (cases.Many()) {
+    EXPECT_GT(stopped * 2, cases.count);
+  }
 }
 
 // Hostile content the reader cannot see: a recorded fill rectangle outside
