@@ -10,6 +10,12 @@
 
 #include "format.h"
 #include "hash.h"
+#include "host/camera.h"
+#include "host/draw.h"
+#include "host/material.h"
+#include "host/mesh.h"
+#include "host/session.h"
+#include "host/window.h"
 #include "lz.h"
 #include "reader.h"
 #include "replay.h"
@@ -266,6 +272,50 @@ TEST(CorruptTrace, ASlotTheTraceFilledIsNotCalled) {
   const ReplayReport report = ReplayBytes(Pack(events), "slot.r8t");
   EXPECT_TRUE(report.stopped);
   EXPECT_TRUE(Says(report, "a slot that the trace, not the driver, filled")) << testing::PrintToString(report.lines);
+}
+
+// A material colour is a RampSlot: one that is none (here the ground's,
+// written as 5,000) would make the fill read outside the ramp map, and the
+// replay refuses the call.
+TEST(CorruptTrace, AColourThatIsNoRampSlotIsRefused) {
+  static uint32_t colourAt = 0;
+  const std::string path = ScratchFile("colour-source.r8t");
+  ASSERT_TRUE(RecordThroughShim(path, [](LoadedDriver driver) {
+    static HostSession session;
+    static HostCamera camera;
+    if (!OpenWithCamera(driver, &session, &camera, 96, 64)) return;
+    HostMaterial ground;
+    MaterialInit(&session, &ground, {kSlotFillSmooth, 0, 255, {90, 150, 70}, 7});
+    colourAt = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ground.record.colour));
+    HostWindow window;
+    if (WindowCreate(&window, 96, 64)) {
+      CameraLookAt(&camera, {0, 3, 7}, {0, 0, 0}, {0, 1, 0});
+      FrameBegin(&camera);
+      DrawMesh(&camera, MeshQuad(12, 12, 1, 3), AffineRotateX(-1.5707963f), &ground,
+               LightingFor(&session, {-0.4f, 0.8f, 0.5f}, 0.85f, 0.3f), SlotSet::B);
+      FrameShow(&camera, WindowDC(&window));
+      WindowDestroy(&window);
+    }
+    CameraDestroy(&camera);
+    SessionClose(&session);
+  }));
+  std::vector<uint8_t> events = Events(ReadBytes(path));
+  ASSERT_FALSE(events.empty());
+  EventReader reader(events);
+  Event e;
+  size_t colour = 0;  // where the last write of the colour before the fill holds it
+  while (reader.Next(&e)) {
+    if (e.tag == kEventWrite && colourAt - e.address < e.size && colourAt - e.address + 4 <= e.size)
+      colour = static_cast<size_t>(e.bytes - events.data()) + (colourAt - e.address);
+    if (e.tag == kEventCall && e.slot == SlotAtOffset(116 + 256) && colour) break;
+  }
+  ASSERT_TRUE(colour) << "no write of the ground's colour before its fill";
+  EXPECT_EQ(ReplayBytes(Pack(events), "colour-whole.r8t").mismatches, 0);
+  const uint16_t notASlot = 5000;
+  std::memcpy(&events[colour], &notASlot, 2);  // the low half holds the RampSlot
+  const ReplayReport report = ReplayBytes(Pack(events), "colour.r8t");
+  EXPECT_TRUE(report.stopped);
+  EXPECT_TRUE(Says(report, "a material colour that is no RampSlot")) << testing::PrintToString(report.lines);
 }
 
 // A replay that stops while the host holds an image the driver made (the
