@@ -74,10 +74,7 @@ int Problem(const char* option, const char* value, const char* allowed) {
 int Parse(int argc, char** argv, Options* o) {
   enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kTour, kHelpOption };
   static const option kOptions[] = {
-      {"device", required_argument, nullptr, kSetting},      {"output", required_argument, nullptr, kSetting},
-      {"gamma", required_argument, nullptr, kSetting},       {"size", required_argument, nullptr, kSetting},
-      {"depth", required_argument, nullptr, kSetting},       {"perspective", required_argument, nullptr, kSetting},
-      {"family", required_argument, nullptr, kSetting},      {"palette", required_argument, nullptr, kSetting},
+      RAMP8_SCENE_OPTIONS(kSetting),
       {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
       {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
       {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},

@@ -87,9 +87,14 @@ struct SceneSettings {
 bool ParseWhole(const char* text, int low, int high, int* out);
 // WxH with each side within low..4096.
 bool ParseSize(const char* text, int low, int* width, int* height);
-// Stores --device, --output, --gamma, --size, --depth, --perspective,
-// --family or --palette (option named without the dashes); answers nullptr,
-// or what is allowed when the value is not.
+// The scene settings' long options for a getopt table, each answering code.
+#define RAMP8_SCENE_OPTIONS(code)                                                                   \
+  {"device", required_argument, nullptr, code}, {"output", required_argument, nullptr, code},       \
+      {"gamma", required_argument, nullptr, code}, {"size", required_argument, nullptr, code},      \
+      {"depth", required_argument, nullptr, code}, {"perspective", required_argument, nullptr, code}, \
+      {"family", required_argument, nullptr, code}, {"palette", required_argument, nullptr, code}
+// Stores one of them (named without the dashes); answers nullptr, or what is
+// allowed when the value is not.
 const char* ParseSceneSetting(const char* option, const char* value, SceneSettings* settings, int minimumSize);
 // The device open settings of these scene settings.
 OpenSettings SceneOpenSettings(const SceneSettings& settings);

@@ -59,10 +59,7 @@ struct Run {
 int Parse(int argc, char** argv, Settings* s, Run* run) {
   enum { kSetting = 256, kFrames, kPng, kKeyList, kHelpOption };
   static const option kOptions[] = {
-      {"device", required_argument, nullptr, kSetting},  {"output", required_argument, nullptr, kSetting},
-      {"gamma", required_argument, nullptr, kSetting},   {"size", required_argument, nullptr, kSetting},
-      {"depth", required_argument, nullptr, kSetting},   {"perspective", required_argument, nullptr, kSetting},
-      {"family", required_argument, nullptr, kSetting},  {"palette", required_argument, nullptr, kSetting},
+      RAMP8_SCENE_OPTIONS(kSetting),
       {"frames", required_argument, nullptr, kFrames},   {"png", required_argument, nullptr, kPng},
       {"keys", required_argument, nullptr, kKeyList},    {"help", no_argument, nullptr, kHelpOption},
       {nullptr, 0, nullptr, 0}};
