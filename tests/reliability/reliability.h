@@ -13,6 +13,7 @@
 
 #include "colour/internal.h"
 #include "entry/records.h"
+#include "fuzz_run.h"
 #include "raster/raster.h"
 #include "output/output_fixture.h"
 
@@ -54,20 +55,6 @@ struct Random {
   uint32_t Word() { return engine(); }
   int Below(int n) { return static_cast<int>(Word() % static_cast<uint32_t>(n)); }
   int Between(int low, int high) { return low + Below(high - low + 1); }
-};
-
-// Seeded loops run this many cases, or RAMP8_FUZZ_CASES of them; a case can
-// be replayed alone with RAMP8_FUZZ_SEED.
-struct FuzzRun {
-  uint32_t first = 0;
-  uint32_t count;
-  explicit FuzzRun(uint32_t defaultCases) : count(defaultCases) {
-    if (const char* cases = std::getenv("RAMP8_FUZZ_CASES")) count = static_cast<uint32_t>(std::strtoul(cases, nullptr, 10));
-    if (const char* seed = std::getenv("RAMP8_FUZZ_SEED")) {
-      first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
-      count = 1;
-    }
-  }
 };
 
 // A convex polygon of up to 8 vertices with its material and texture.

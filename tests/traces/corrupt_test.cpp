@@ -9,6 +9,7 @@
 #include <random>
 
 #include "format.h"
+#include "fuzz_run.h"
 #include "hash.h"
 #include "host/camera.h"
 #include "host/draw.h"
@@ -117,22 +118,9 @@ TEST(CorruptTrace, ACutTraceReplaysItsWholeChunks) {
   }
 }
 
-// The seeded loops below: case i draws from a generator of its own, so
-// RAMP8_FUZZ_SEED=<case> runs that case alone and RAMP8_FUZZ_CASES=<n> runs
-// n of them; RAMP8_FUZZ_TRACE=<file> damages that trace instead of the small
+// The seeded loops below (FuzzRun): case i draws from a generator of its
+// own; RAMP8_FUZZ_TRACE=<file> damages that trace instead of the small
 // session's (tests/traces/demo.r8t, say).
-struct FuzzCases {
-  uint32_t first = 0, count;
-  explicit FuzzCases(uint32_t defaultCount) : count(defaultCount) {
-    if (const char* cases = std::getenv("RAMP8_FUZZ_CASES")) count = static_cast<uint32_t>(std::strtoul(cases, nullptr, 10));
-    if (const char* seed = std::getenv("RAMP8_FUZZ_SEED")) {
-      first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
-      count = 1;
-    }
-  }
-  bool Many() const { return count >= 10; }  // enough for the share found to mean something
-};
-
 const std::vector<uint8_t>& FuzzedTrace() {
   static std::vector<uint8_t> named;
   const char* path = std::getenv("RAMP8_FUZZ_TRACE");
@@ -149,7 +137,7 @@ TEST(CorruptTrace, AChangedByteIsFound) {
   ASSERT_FALSE(trace.empty());
   const std::vector<uint8_t> events = Events(trace);
   const long full = ReplayBytes(trace, "whole.r8t").calls;
-  const FuzzCases cases(48);
+  const FuzzRun cases(48);
   uint32_t found = 0;
   for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
     std::mt19937 random(16 + i);
@@ -167,7 +155,7 @@ TEST(CorruptTrace, AChangedByteIsFound) {
     ASSERT_TRUE(UnpackTrace(damaged.data(), damaged.size(), &stream, &error));
     EXPECT_EQ(stream.events, events) << "case " << i << ": byte " << at << " changed the events unnoticed";
   }
-  if (cases.Many()) {
+  if (cases.count >= 10) {  // enough for the share to mean something
     EXPECT_GT(found * 6, cases.count * 5);
   }
 }
@@ -178,7 +166,7 @@ TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
   const std::vector<uint8_t>& trace = FuzzedTrace();
   ASSERT_FALSE(trace.empty());
   const std::vector<uint8_t> events = Events(trace);
-  const FuzzCases cases(120);
+  const FuzzRun cases(120);
   uint32_t stopped = 0;
   for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
     std::mt19937 random(1993 + i);
@@ -200,7 +188,7 @@ TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
       EXPECT_TRUE(Says(report, "not replayed") || Says(report, "stops early")) << "case " << i;
     }
   }
-  if (cases.Many()) {
+  if (cases.count >= 10) {  // enough for the share to mean something
     EXPECT_GT(stopped * 2, cases.count);
   }
 }
