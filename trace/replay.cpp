@@ -438,8 +438,11 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
                                      : !vertexShades && local != 116 && local != 124;
   if (!textured && (material->colour & 0xFFFF) >= kRampSlots) return "a material colour that is no RampSlot";
   if (polygonShade && !shadeInRange(polygon->shade)) return "a polygon shade outside 0 to 31";
-  for (int i = 0; vertexShades && i < n; ++i)
-    if (!shadeInRange(v[i]->shade)) return Format("vertex %d's shade outside 0 to 31", i);
+  // The vertex-shaded dots read the shade of each dot they draw (all but the
+  // last vertex, unclipped); the outline and polyline take vertex 0's.
+  for (int i = 0; vertexShades && i < (local == 68 ? n - 1 : std::min(n, 1)); ++i)
+    if (!(local == 68 && (v[i]->clipFlags & 0x3F)) && !shadeInRange(v[i]->shade))
+      return Format("vertex %d's shade outside 0 to 31", i);
   if (local >= 112) {
     if (n < 3) return "a polygon of fewer than 3 vertices";
     for (int i = 0; i < n; ++i)
