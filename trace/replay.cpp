@@ -622,8 +622,11 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
   // A new context starts with slots the driver has not filled yet.
   if (walk.context != lane.walk.context) std::fill(std::begin(lane.driverSlot), std::end(lane.driverSlot), nullptr);
   lane.walk = walk;
+  // What the driver puts into slots, seen around each call but the drawing
+  // ones (which write none, as the shim knows too).
+  const bool drawing = info.drawing;
   const void* slotsBefore[kSlotCount];
-  for (int i = 0; i < kSlotCount; ++i) slotsBefore[i] = kSlots[i].offset >= 0 ? *LaneSlot(lane, i) : nullptr;
+  for (int i = 0; !drawing && i < kSlotCount; ++i) slotsBefore[i] = kSlots[i].offset >= 0 ? *LaneSlot(lane, i) : nullptr;
   const uint8_t* released = kSlots[slot].offset == 608 ? At<RasterRecord>(a[0])->pixels : nullptr;
   gNested = {&nested, 0, 0};
   if (slot == kSlotEntry)
@@ -635,7 +638,7 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
   out.nestedMissing = gNested.extra + static_cast<int>(nested.size() - std::min(nested.size(), gNested.next));
   gNested = {};
   out.made = true;
-  for (int i = 0; i < kSlotCount; ++i)
+  for (int i = 0; !drawing && i < kSlotCount; ++i)
     if (kSlots[i].offset >= 0 && *LaneSlot(lane, i) != slotsBefore[i]) lane.driverSlot[i] = *LaneSlot(lane, i);
   out.normalized = NormalizedAnswer(slot, a, out.answer);
   out.hasDigest = ResultHasDigest(slot);
