@@ -130,7 +130,9 @@ bool WalkRect(Visitor& v, WalkState&, const uint32_t* a) { return v.Record(Point
 bool WalkConvertImage(Visitor& v, WalkState&, const uint32_t* a) {
   auto* source = Pointer<RasterRecord>(a[0]);
   if (!v.Record(source, kLayoutRaster) || !v.Record(Pointer<RasterRecord>(a[1]), kLayoutRaster)) return false;
-  if (source->height > 0 && source->stride != 0 && !WalkImage(v, source, source->height, Use::kRead)) return false;
+  // An empty image is converted without reading pixels or palette.
+  if (source->width <= 0 || source->height <= 0) return true;
+  if (source->stride != 0 && !WalkImage(v, source, source->height, Use::kRead)) return false;
   return source->depth != 8 || v.Region(source->palette, 768, Use::kRead);
 }
 

@@ -19,24 +19,36 @@ const uint8_t* SourceRow(const RasterRecord* source, int y) {
 // Rows padded to 4 bytes.
 int64_t ImageStride(int width, int bits) { return ((int64_t{width} * bits + 7) / 8 + 3) & ~int64_t{3}; }
 
-// What is checked before anything is written: a source that can be read (an
-// 8-bit one needs its palette), at least one pixel, and an image block and
-// error rows (three values for each pixel and the two margins, two rows)
-// that fit.
+// What is checked before anything is written: sizes that are not negative,
+// a stride and an image block that fit, and, when there are pixels, a
+// source that can be read (an 8-bit one needs its palette) and error rows
+// (three values for each pixel and the two margins, two rows) that fit. An
+// image 0 wide or 0 high is converted: it has no pixel to read or write.
 bool Convertible(const RasterRecord* source, int bits, bool diffused) {
-  if (!source->pixels || (source->depth == 8 && !source->palette) || source->width < 1 || source->height < 1)
-    return false;
+  if (source->width < 0 || source->height < 0) return false;
+  const int64_t stride = ImageStride(source->width, bits);
   int64_t image, work;
-  if (!SizeProduct(ImageStride(source->width, bits), source->height, &image)) return false;
+  if (stride > kMaxBlockBytes || !SizeProduct(stride, source->height, &image)) return false;
+  if (image == 0) return true;
+  if (!source->pixels || (source->depth == 8 && !source->palette)) return false;
   return !diffused || SizeProduct(int64_t{source->width} + 2, 3 * 2 * sizeof(int32_t), &work);
 }
 
-// Allocates the converted image's block; on failure only pixels changes.
+// Allocates the converted image's block, its rows' padding cleared (the
+// conversions write only the pixels); an image without bytes has no block.
+// On failure only pixels changes.
 bool StartImage(const RasterRecord* source, RasterRecord* destination, int bits, int depth) {
   destination->pixels = nullptr;
   const int64_t stride = ImageStride(source->width, bits);
-  uint8_t* pixels = static_cast<uint8_t*>(DriverAlloc(static_cast<size_t>(stride * source->height)));
-  if (!pixels) return false;
+  const size_t bytes = static_cast<size_t>(stride * source->height);
+  uint8_t* pixels = nullptr;
+  if (bytes) {
+    pixels = static_cast<uint8_t*>(DriverAlloc(bytes));
+    if (!pixels) return false;
+    const int64_t used = (int64_t{source->width} * bits + 7) / 8;
+    for (int y = 0; y < source->height; ++y)
+      std::memset(pixels + y * stride + used, 0, static_cast<size_t>(stride - used));
+  }
   destination->pixels = pixels;
   destination->width = source->width;
   destination->height = source->height;
@@ -132,6 +144,7 @@ RasterRecord* Convert8(RasterRecord* source, RasterRecord* destination, int flag
   const int32_t saved[5] = {destination->width, destination->height, destination->stride, destination->depth,
                             destination->flags};
   if (!StartImage(source, destination, 8, 8)) return nullptr;
+  if (!destination->pixels) return destination;
   const bool linearise = flags & kConvertLinearise;
   if (flags & kConvertThirdByte) {
     ConvertThirdByte(source, destination);
@@ -158,6 +171,7 @@ template <int kBits>
 RasterRecord* ConvertPacked(RasterRecord* source, RasterRecord* destination) {
   // The 15-bit image has the 16-bit stride and reports depth 15.
   if (!StartImage(source, destination, 16, kBits)) return nullptr;
+  if (!destination->pixels) return destination;
   constexpr int kGreenRound = kBits == 16 ? 2 : 4;
   for (int y = 0; y < source->height; ++y) {
     const uint8_t* in = SourceRow(source, y);

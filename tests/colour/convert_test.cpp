@@ -104,8 +104,8 @@ TEST_F(ConvertImageTest, PackedPixelsAtFifteenAndSixteenBits) {
 }
 
 // Sources that cannot be converted are refused before anything is allocated
-// or written, the destination's flags included: no pixel to convert, nothing
-// to read, or a block that does not fit. 178,956,971 pixels of error rows
+// or written, the destination's flags included: a negative size, nothing to
+// read, or a block that does not fit. 178,956,971 pixels of error rows
 // (three 32-bit values each, twice, plus margins) wrap 32 bits to 56 bytes.
 TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
   struct Case {
@@ -114,9 +114,10 @@ TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
     bool pixels, palette;
     bool diffusionOnly;  // only the 8-bit diffusion has error rows
   } const cases[] = {
-      {"0 wide", 0, 5, 24, 0, true, true, false},
-      {"0 high", 5, 0, 24, 0, true, true, false},
       {"negative width", -3, 5, 24, 0, true, true, false},
+      {"negative width, 0 high", -3, 0, 24, 0, true, true, false},
+      {"0 wide, negative height", 0, -1, 8, 0, true, true, false},
+      {"a stride past 2^31, 0 high", 0x7FFFFFFF, 0, 24, 0, true, true, false},
       {"negative height", 3, -5, 8, 1, true, true, false},
       {"no pixels", 4, 4, 24, 0, false, true, false},
       {"8 bits without pixels", 4, 4, 8, 0, false, true, false},
@@ -160,6 +161,81 @@ TEST_F(ConvertImageTest, RefusedSourcesWriteNothing) {
   EXPECT_EQ(ConvertImage(nullptr, &out, 0), nullptr);
   EXPECT_EQ(ConvertImage(&small.record, nullptr, 0), nullptr);
   EXPECT_EQ(out.flags, 0);
+}
+
+// An image 0 wide or 0 high converts to one of the source's sizes, its
+// stride as for any width, no pixel block (nothing is read, so the source
+// needs neither pixels nor palette) and the converted bit set; the answer is
+// the destination, in every mode and at every depth.
+TEST_F(ConvertImageTest, EmptyImagesConvert) {
+  struct Case {
+    int width, height;
+    int stride8, stride16;
+  } const cases[] = {{0, 5, 0, 0}, {7, 0, 8, 16}, {0, 0, 0, 0}};
+  RandomPalette(5);
+  ResetColourMatching();
+  for (int depth : {8, 16, 15}) {
+    depth_ = depth;
+    for (const Case& c : cases) {
+      for (int flags : {0, 1, 3, 4}) {
+        for (bool pixels : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << depth << " bits, flags "
+                                            << flags << (pixels ? "" : ", no pixels or palette"));
+          SourceImage source(1, 1, flags & 1 ? 24 : 8);
+          source.record.width = c.width;
+          source.record.height = c.height;
+          if (!pixels) source.record.pixels = source.record.palette = nullptr;
+          RasterRecord out{};
+          out.pixels = reinterpret_cast<uint8_t*>(&out);
+          out.flags = 0x40;
+          AllocSetHooks({0, 0, -1});
+          EXPECT_EQ(ConvertImage(&source.record, &out, flags), &out);
+          EXPECT_EQ(AllocCount(), 0);
+          EXPECT_EQ(out.pixels, nullptr);
+          EXPECT_EQ(out.width, c.width);
+          EXPECT_EQ(out.height, c.height);
+          EXPECT_EQ(out.stride, depth == 8 ? c.stride8 : c.stride16);
+          EXPECT_EQ(out.depth, depth);
+          EXPECT_EQ(out.flags, 0x43);
+        }
+      }
+    }
+  }
+}
+
+// The bytes that pad each row to 4 are 0, whatever the heap held before:
+// they reach the host's image and every digest of it. The block given out
+// is dirtied first (the heap hands back the block just freed).
+TEST_F(ConvertImageTest, RowPaddingIsCleared) {
+  RandomPalette(9);
+  ResetColourMatching();
+  for (int depth : {8, 16, 15}) {
+    depth_ = depth;
+    for (int width : {1, 2, 3, 5, 33}) {
+      for (int flags : {0, 1, 2, 4}) {
+        if (depth != 8 && flags) continue;
+        for (int sourceDepth : {8, 24}) {
+          SCOPED_TRACE(::testing::Message() << width << " x 17 at " << depth << " bits, flags " << flags
+                                            << ", source depth " << sourceDepth);
+          SourceImage source(width, 17, sourceDepth);
+          std::mt19937 random(width);
+          for (uint8_t& byte : source.pixels) byte = random() & 255;
+          const int used = depth == 8 ? width : 2 * width;
+          const int stride = (used + 3) & ~3;
+          void* dirty = DriverAlloc(static_cast<size_t>(stride) * 17);
+          std::memset(dirty, 0xA5, static_cast<size_t>(stride) * 17);
+          DriverFree(dirty);
+          RasterRecord out{};
+          ASSERT_EQ(Convert(source, &out, flags), &out);
+          ASSERT_EQ(out.stride, stride);
+          int nonzero = 0;
+          for (int y = 0; y < 17; ++y)
+            for (int x = used; x < stride; ++x) nonzero += out.pixels[y * stride + x] != 0;
+          EXPECT_EQ(nonzero, 0);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ConvertImageTest, UnsupportedDepths) {

@@ -50,10 +50,10 @@ uint8_t Packed16(int r, int g, int b, int bits, int byte) {
   return static_cast<uint8_t>(byte ? pixel >> 8 : pixel);
 }
 
-// Random sizes (a few of them refused), source depths, strides of either
-// sign, flags and render depths. What a conversion writes is checked where
-// it is exact: the third byte, the packed depths, and matching without
-// diffusion, which must find a nearest colour.
+// Random sizes (a few of them empty or refused), source depths, strides of
+// either sign, flags and render depths. What a conversion writes is checked
+// where it is exact: the third byte, the packed depths, matching without
+// diffusion, which must find a nearest colour, and the rows' padding (0).
 TEST_F(Fuzz, ConvertImage) {
   const FuzzRun run(400);
   std::vector<uint8_t> palette(768);
@@ -82,13 +82,15 @@ TEST_F(Fuzz, ConvertImage) {
     // The slot at the render depth open chose; the conversion it runs at the others.
     RasterRecord* answer = depth == RenderDepth() ? device().convertImage(&source, &out, flags)
                                                   : ConvertImageToDepth(depth, &source, &out, flags);
-    ASSERT_EQ(answer != nullptr, width > 0 && height > 0) << "seed " << seed;
+    ASSERT_EQ(answer != nullptr, width >= 0 && height >= 0) << "seed " << seed;
     if (!answer) continue;
     const int bits = depth == 8 ? 8 : 16;
     ASSERT_EQ(out.stride, ((width * bits + 7) / 8 + 3) & ~3) << "seed " << seed;
-    for (int y = 0; y < height; ++y) {
+    ASSERT_EQ(out.pixels == nullptr, width == 0 || height == 0) << "seed " << seed;
+    for (int y = 0; y < height && out.pixels; ++y) {
       const uint8_t* in = source.pixels + y * source.stride;
       const uint8_t* row = out.pixels + y * out.stride;
+      for (int x = width * bits / 8; x < out.stride; ++x) ASSERT_EQ(row[x], 0) << "seed " << seed << ": padding";
       for (int x = 0; x < width; ++x) {
         const uint8_t* c = sourceDepth == 8 ? palette.data() + 3 * in[x] : in + 3 * x;
         if (depth != 8) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -45,6 +46,15 @@ HBITMAP MakeBitmap(HDC dc, int width, int height, int depth) {
   auto* p = static_cast<uint8_t*>(bits);
   for (int i = 0; i < rowBytes * height; ++i) p[i] = static_cast<uint8_t>(i * 13 + (i / rowBytes) * 5);
   return bitmap;
+}
+
+// Blocks of this size freed with these bytes: the next allocations of the
+// size are likely to be handed them.
+void LeaveInHeap(size_t size, uint8_t byte) {
+  void* blocks[8];
+  for (void*& block : blocks)
+    if ((block = std::malloc(size))) std::memset(block, byte, size);
+  for (void* block : blocks) std::free(block);
 }
 
 // Every slot of the record, in an order a host might use them.
@@ -134,9 +144,10 @@ void EverySlotSession(LoadedDriver driver, SessionRecord* out) {
   d->nearestColour = driverNearest;
   d->refreshBackground(&a.record);
 
-  // Images: an 8-bit one with a palette and a 24-bit one, converted; GDI
-  // bitmaps of every depth, imported.
-  std::vector<uint8_t> indices(128 * 128), rgbPixels(40 * 30 * 3), paletteBytes(768);
+  // Images: an 8-bit one with a palette, a 24-bit one of an odd width (its
+  // rows padded) and an empty one, converted; GDI bitmaps of every depth,
+  // imported.
+  std::vector<uint8_t> indices(128 * 128), rgbPixels(33 * 17 * 3), paletteBytes(768);
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i / 16 + i / 2048) & 0xFF);
   for (size_t i = 0; i < rgbPixels.size(); ++i) rgbPixels[i] = static_cast<uint8_t>(i * 31);
   for (size_t i = 0; i < paletteBytes.size(); ++i) paletteBytes[i] = static_cast<uint8_t>(i * 5);
@@ -150,13 +161,22 @@ void EverySlotSession(LoadedDriver driver, SessionRecord* out) {
   d->convertImage(&source8, &converted8, 1);
   RasterRecord source24{};
   source24.pixels = rgbPixels.data();
-  source24.width = 40;
-  source24.height = 30;
-  source24.stride = 120;
+  source24.width = 33;
+  source24.height = 17;
+  source24.stride = 99;
   source24.depth = 24;
   RasterRecord converted24{};
+  // The heap hands the conversion a dirty block, as a host's does after a
+  // while, and the replay (in this process) a clean one.
+  LeaveInHeap(36 * 17, 0xA5);
   d->convertImage(&source24, &converted24, 3);
+  LeaveInHeap(36 * 17, 0);
   d->releaseImagePixels(&converted24);
+  RasterRecord empty{};  // 0 wide: neither pixels nor palette are read
+  empty.height = 5;
+  empty.depth = 8;
+  RasterRecord convertedEmpty{};
+  d->convertImage(&empty, &convertedEmpty, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   for (int depth : {1, 4, 8, 24}) {
     HBITMAP bitmap = MakeBitmap(dc, 48, 20, depth);
