@@ -54,6 +54,15 @@ cycles() {
     build/linux/ramp8-cycles "${RAMP8_VALGRIND_CYCLES:-100}"
 }
 
+# What the cycles do not reach, under valgrind: a failed open and the
+# driver unloaded after it (no block may be left), and converted images
+# with padded rows (no byte the host gets may be undefined).
+valgrind_tests() {
+  local check=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect)
+  (cd build/linux && "${check[@]}" ./ramp8_tests_entry --gtest_brief=1 --gtest_filter='Load.AFailedOpen*' &&
+    "${check[@]}" ./ramp8_tests_colour --gtest_brief=1 --gtest_filter='ConvertImageTest.*')
+}
+
 # The demo's frame is the same bytes from both builds, scene palette included.
 demo_frames() {
   mkdir -p out
@@ -74,7 +83,7 @@ for dir in build/linux build/linux-asan; do
   steps+=("$dir demo trace replayed|replay_demo $dir")
 done
 steps+=("demo traced and replayed to the same frames, Linux|bash scripts/trace-frames.sh build/linux")
-steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh"
+steps+=("valgrind ramp8-cycles|cycles" "valgrind: a failed open unloaded, padded conversions|valgrind_tests" "viewer under Xvfb|bash scripts/view-test.sh"
         "install, and the minimal host with CMake and pkg-config|bash scripts/example-test.sh")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
 steps+=("wine demo trace replayed through ramp8.dll|replay_demo build/win32"

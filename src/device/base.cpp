@@ -35,7 +35,7 @@ void FreeDepthAndDivision() {
 }  // namespace
 
 int InstallBaseTable(DeviceRecord* device, int, int, int depth, int) {
-  // A failed open is never closed, so a second open frees what the first left.
+  // A second installation without a release between frees what the first made.
   FreeDepthAndDivision();
   SetDrawDepth(DrawDepth{});
   gDevice.renderDepth = depth;

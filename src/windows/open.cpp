@@ -20,10 +20,9 @@ constexpr uint32_t kAcceptedOption = 0x80000000u;
 
 void SLOT IdleNothing(int) {}
 
-// What an open that failed part-way left behind; the next attempt (the host
-// retrying at 8 bits is the usual case) starts clean. A WinG module already
-// held is kept: LoadWinG reuses it.
-void ReleaseEarlierAttempt() {
+// What an earlier open made, for a host that opens again without closing. A
+// WinG module already held (a probe loads it) is kept: LoadWinG reuses it.
+void ReleaseEarlierOpen() {
   FreeSpanTables();
   DeleteDriverPalette();
   ReleaseBaseTable();
@@ -169,30 +168,36 @@ void InstallWindowsSlots(DeviceRecord* device) {
   device->clearDepthRect = ClearDepthRect;
 }
 
-int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferWinG) {
-  if (!device || (optionCount > 0 && !options)) return 0;
-  ReleaseEarlierAttempt();
-  SetOpenDefaults(preferWinG);
-  if (!BuildSpanTables()) return 0;
-  if (!DetectPlatform()) return 0;
+bool OpenSteps(DeviceRecord* device, int optionCount, OpenOption* options) {
+  if (!BuildSpanTables() || !DetectPlatform()) return false;
   if (optionCount > 0) ApplyOptions(optionCount, options);
   const int renderDepth = ChooseDepthAndMethod();
-  if (!renderDepth) return 0;
+  if (!renderDepth) return false;
   WindowsState& w = gWindows;
   w.eightBitRender = renderDepth <= 8;
   SetGamma(w.gammaOption ? kGamma22 : 1.0f);
   if (w.eightBitRender) LoadPaletteArrays();
   if (!InstallBaseTable(device, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
                         renderDepth, 0))
-    return 0;
-  if (PaletteDevice() && !CreateDriverPalette()) return 0;
+    return false;
+  if (PaletteDevice() && !CreateDriverPalette()) return false;
   InstallOutputSlots(device, w.outputMethod);
   InstallWindowsSlots(device);
   // Only 8-bit rendering has primitive slots: a 16-bit choice fails here.
-  if (!InstallSlotSets(device)) return 0;
-  // Without a colour search there are no tables to draw with; like every
-  // failure here it leaves what was made to the next open.
-  if (!RebuildColourTables()) return 0;
+  // Without a colour search there are no tables to draw with.
+  return InstallSlotSets(device) && RebuildColourTables();
+}
+
+int Open(DeviceRecord* device, int optionCount, OpenOption* options, int preferWinG) {
+  if (!device || (optionCount > 0 && !options)) return 0;
+  ReleaseEarlierOpen();
+  SetOpenDefaults(preferWinG);
+  if (!OpenSteps(device, optionCount, options)) {
+    // The host has no close to call after a failed open, and may give up and
+    // unload the driver: what the attempt made goes now, as at close.
+    WindowsClose(0);
+    return 0;
+  }
   device->open = nullptr;
   device->close = WindowsClose;
   return 1;

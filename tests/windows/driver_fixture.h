@@ -1,7 +1,6 @@
 // A host context bootstrapped through the linked entry, opened with option
-// records and closed at the end. No driver block may outlive a test: after a
-// failed open the fixture opens once more (which releases what the failed
-// attempt left) and closes.
+// records and closed at the end. No driver block may outlive a test; a
+// failed open releases what it made by itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,14 +30,7 @@ class DriverTest : public ::testing::Test {
 
   void TearDown() override {
     AllocResetHooks();
-    if (opened_) {
-      Close();
-    } else if (attempted_) {
-      Bootstrap("MSWindows");
-      device().control(kWindowsControlRequestedDepth, 8, nullptr, 0);
-      std::vector<OpenOption> options = {{1000, 1}};
-      if (Open(options)) Close();
-    }
+    if (opened_) Close();
     ResetWindows();
     EXPECT_EQ(AllocLiveBlocks(), baseline_) << "driver blocks left after close";
   }
@@ -50,7 +42,6 @@ class DriverTest : public ::testing::Test {
   }
 
   int Open(std::vector<OpenOption>& options) {
-    attempted_ = true;
     const int answer = device().open(&device(), 0, static_cast<int>(options.size()), options.data());
     opened_ = answer == 1;
     return answer;
@@ -69,7 +60,6 @@ class DriverTest : public ::testing::Test {
 
   int Close() {
     opened_ = false;
-    attempted_ = false;
     return device().close(0);
   }
 
@@ -81,7 +71,6 @@ class DriverTest : public ::testing::Test {
   std::vector<OpenOption> options_;
   long baseline_ = 0;
   bool opened_ = false;
-  bool attempted_ = false;
 };
 
 }  // namespace driver_test

@@ -264,15 +264,18 @@ TEST_F(FrontOpen, CloseReleasesEverything) {
   EXPECT_EQ(CurrentDrawTarget().tables.divisionRow0, nullptr);
 }
 
-TEST_F(FrontOpen, FailedOpenIsReleasedByTheNextOpen) {
+TEST_F(FrontOpen, FailedOpenLeavesNothing) {
   // The host asks for 16 bits first, which fails at the primitive slots with
-  // the base tables and the logical palette made, then retries at 8.
+  // the span tables, the base tables and the logical palette made: all are
+  // gone when it answers. The host retries at 8, or gives up.
   ASSERT_TRUE(Bootstrap("MSWindows"));
   std::vector<OpenOption> options = {{1004, 16}};
   EXPECT_EQ(Open(options), 0);
-  EXPECT_NE(DriverPaletteHandle(), nullptr);
-  const long leftByFailure = AllocLiveBlocks() - baseline_;
-  EXPECT_GT(leftByFailure, 0);
+  EXPECT_EQ(DriverPaletteHandle(), nullptr);
+  EXPECT_EQ(gSpanTables.exp2Table, nullptr);
+  EXPECT_EQ(CurrentDrawTarget().tables.divisionRow0, nullptr);
+  EXPECT_EQ(AllocLiveBlocks(), baseline_);
+  EXPECT_EQ(device().close, nullptr);
   options = EightBits();
   ASSERT_EQ(Open(options), 1);
   EXPECT_EQ(Close(), 0);
@@ -293,6 +296,7 @@ TEST_F(FrontOpen, AllocationFailuresFailOpenWithoutLeaking) {
       const int answer = Open(options_);
       AllocResetHooks();
       if (answer == 0) {
+        EXPECT_EQ(AllocLiveBlocks(), baseline_) << "allocation " << n << " failed";
         options_ = EightBits();
         ASSERT_EQ(Open(options_), 1) << n;
       } else if (every) {

@@ -34,8 +34,9 @@ TEST_F(MachineOpen, PlatformTable) {
     EXPECT_EQ(Open(options), c.kind != kPlatformUnsupported) << std::hex << c.version;
     EXPECT_EQ(gWindows.platformKind, c.kind) << std::hex << c.version;
     if (c.kind == kPlatformUnsupported) {
-      // Only the span tables were made; the next open releases them.
+      // The span tables it made are released again.
       EXPECT_EQ(PlatformCallCount("GetDC"), 0);
+      EXPECT_EQ(AllocLiveBlocks(), baseline_);
       continue;
     }
     EXPECT_EQ(gWindows.outputMethod, c.method) << std::hex << c.version;
@@ -97,7 +98,10 @@ TEST_F(MachineOpen, MethodChoices) {
     if (c.opens) {
       Close();
     } else {
-      // The host retries at 8 bits, which releases what the failed open made.
+      // A failed open leaves nothing; the host retries at 8 bits.
+      EXPECT_EQ(AllocLiveBlocks(), baseline_) << c.name;
+      EXPECT_EQ(PlatformLiveObjects().palettes, 0) << c.name;
+      EXPECT_EQ(gWinG.module, nullptr) << c.name;
       options = EightBits();
       ASSERT_EQ(Open(options), 1) << c.name;
       Close();
@@ -252,17 +256,30 @@ TEST_F(MachineOpen, FailingCallsFailOpenAtTheirStep) {
     EXPECT_EQ(PlatformLiveObjects().screenDCs, 0) << c.call;
     EXPECT_EQ(PlatformLiveObjects().bitmaps, 0) << c.call;
     if (c.opens) Close();
-    // The fixture's closing open releases what a failed one left.
+    EXPECT_EQ(PlatformLiveObjects().palettes, 0) << c.call;
+    EXPECT_EQ(AllocLiveBlocks(), baseline_) << c.call;
   }
 }
 
-TEST_F(MachineOpen, FailedOpenPaletteIsDeletedByTheRetry) {
+// 16 bits fail after the logical palette was made: the failed open deletes
+// it. An open that loaded WinG and then failed unloads it.
+TEST_F(MachineOpen, FailedOpenDeletesItsPaletteAndUnloadsWinG) {
   UsePaletteDisplay(16);
   ASSERT_TRUE(Bootstrap("MSWindows"));
   std::vector<OpenOption> sixteen = {{1004, 16}};
   EXPECT_EQ(Open(sixteen), 0);
-  EXPECT_EQ(PlatformLiveObjects().palettes, 1);
+  EXPECT_EQ(PlatformLiveObjects().palettes, 0);
+  ASSERT_TRUE(Bootstrap("MSWindowsWinG"));
+  ASSERT_TRUE(PlatformFailCall("CreatePalette"));
   std::vector<OpenOption> eight = EightBits();
+  EXPECT_EQ(Open(eight), 0);
+  PlatformClearFailures();
+  EXPECT_EQ(PlatformCallCount("LoadLibraryA"), 1);
+  EXPECT_EQ(PlatformWinGLoadCount(), 0);
+  EXPECT_EQ(gWinG.module, nullptr);
+  EXPECT_EQ(AllocLiveBlocks(), baseline_);
+  ASSERT_TRUE(Bootstrap("MSWindows"));
+  eight = EightBits();
   ASSERT_EQ(Open(eight), 1);
   EXPECT_EQ(PlatformLiveObjects().palettes, 1);
   Close();
