@@ -174,7 +174,13 @@ struct Lane {
   const CameraRecord* current = nullptr;
   int currentWidth = 0, currentHeight = 0;
   bool opened = false;
-  bool depthOn = true, depthAllocated = false;
+  // The driver's depth buffer, by the driver's rule: sizes reset at open; a
+  // buffer made at camera creation whenever there is none (or it is too
+  // small), over the sizes held; made again over the camera buffers the
+  // driver made when the switch turns on; gone when it turns off and at
+  // close, its sizes kept. The depth-tested routines and the clear are
+  // installed only while the switch is on and a buffer exists.
+  bool depthOn = true, depthMade = false;
   int depthWidth = 0, depthHeight = 0;
   const void* callbackDriver[kSlotCount] = {};  // the driver's routine behind a host's that plays
   std::vector<std::pair<HDC, HBITMAP>> bitmaps;  // importBitmap sources of the current call
@@ -381,9 +387,8 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
     }
     case 44: {
       const auto* r = At<RectRecord>(a[0]);
-      if (r->width <= 0 || r->height <= 0 || !lane.depthOn) return {};
-      if (!lane.depthAllocated || r->x < 0 || r->y < 0 || r->width > lane.depthWidth - r->x ||
-          r->height > lane.depthHeight - r->y)
+      if (r->width <= 0 || r->height <= 0 || !lane.depthOn || !lane.depthMade) return {};
+      if (r->x < 0 || r->y < 0 || r->width > lane.depthWidth - r->x || r->height > lane.depthHeight - r->y)
         return "clearDepthRect outside the depth buffer";
       return {};
     }
@@ -424,8 +429,7 @@ std::string ContractProblem(const Lane& lane, int slot, const uint32_t* a) {
   const int n = polygon->vertexCount;
   VertexRecord* const* v = polygon->vertices;
   const int local = offset >= 320 ? offset - 256 : offset;
-  if (offset >= 320 && lane.depthOn &&
-      (!lane.depthAllocated || w > lane.depthWidth || h > lane.depthHeight))
+  if (offset >= 320 && lane.depthOn && lane.depthMade && (w > lane.depthWidth || h > lane.depthHeight))
     return "depth-tested drawing beyond the depth buffer";
   // The tables the slots index: the material's RampSlot picks a ramp, a
   // shade of 0 to 31 (16.16) a row; the smooth fills and textured spans keep
@@ -494,16 +498,23 @@ void TrackLane(Lane& lane, int slot, const uint32_t* a, uint32_t answer) {
         lane.walk.context = At<HostContext>(a[2]);
       }
       break;
-    case 24:
+    case 24: {
+      const auto* camera = At<CameraRecord>(a[0]);
+      const int width = static_cast<int>(a[1]), height = static_cast<int>(a[2]);
       if (answer == 1) {
-        lane.cameras[At<CameraRecord>(a[0])] = {static_cast<int>(a[1]), static_cast<int>(a[2]), true};
-        if (static_cast<int>(a[1]) > lane.depthWidth || static_cast<int>(a[2]) > lane.depthHeight) {
-          lane.depthWidth = std::max(lane.depthWidth, static_cast<int>(a[1]));
-          lane.depthHeight = std::max(lane.depthHeight, static_cast<int>(a[2]));
-          lane.depthAllocated = true;
+        lane.cameras[camera] = {width, height, true};
+        if (!lane.depthMade || width > lane.depthWidth || height > lane.depthHeight) {
+          lane.depthWidth = std::max(lane.depthWidth, width);
+          lane.depthHeight = std::max(lane.depthHeight, height);
+          lane.depthMade = true;
         }
+      } else if (auto it = lane.cameras.find(camera); it != lane.cameras.end() && !camera->rowTable) {
+        // A failed creation may have destroyed the camera's earlier buffer.
+        it->second.live = false;
+        if (lane.current == camera) lane.current = nullptr;
       }
       break;
+    }
     case 52:
     case 56:
       // What this driver made, not what the trace says it made: the replay
@@ -529,25 +540,35 @@ void TrackLane(Lane& lane, int slot, const uint32_t* a, uint32_t answer) {
       if (static_cast<int32_t>(a[0]) == 7 && answer == 1) {
         const bool on = a[1] != 0;
         if (on && !lane.depthOn) {
-          int width = 0, height = 0, n = 0;
-          for (const CameraRecord* c = lane.walk.context->cameraList; c && n < kMaxCameraList; c = c->next, ++n) {
-            width = std::max(width, c->raster->width);
-            height = std::max(height, c->raster->height);
+          int width = 0, height = 0;
+          bool any = false;
+          for (const auto& [camera, c] : lane.cameras) {
+            if (!c.live) continue;
+            width = std::max(width, c.width);
+            height = std::max(height, c.height);
+            any = true;
           }
-          if (n) {
+          if (any) {
             lane.depthWidth = width;
             lane.depthHeight = height;
-            lane.depthAllocated = true;
+            lane.depthMade = true;
           }
         }
-        if (!on) lane.depthAllocated = false;
+        if (!on) lane.depthMade = false;
         lane.depthOn = on;
       }
       break;
-    case 628: lane.opened = lane.opened || answer == 1; break;
+    case 628:
+      // Open releases the buffer and resets its sizes; a failed one leaves
+      // nothing open.
+      lane.opened = answer == 1;
+      lane.depthMade = false;
+      lane.depthWidth = lane.depthHeight = 0;
+      break;
     case 636:
       lane.opened = false;
       lane.current = nullptr;
+      lane.depthMade = false;
       break;
     default: break;
   }

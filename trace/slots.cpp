@@ -10,10 +10,8 @@ namespace {
 // The driver-read fields of each record (the driver's own fields, such as
 // the row table or the output buffer, are left out: the host never writes them).
 constexpr Field kContextFields[] = {{8, 12, false}};
-constexpr Field kContextListFields[] = {{20, 4, true}};
 constexpr Field kCameraFields[] = {{100, 32, false}, {136, 12, false}, {156, 8, false}, {164, 4, true},
                                    {268, 4, true},   {276, 4, false},  {544, 4, false}};
-constexpr Field kCameraNextFields[] = {{8, 4, true}};
 constexpr Field kRasterFields[] = {{8, 4, true}, {12, 16, false}, {36, 4, true}, {48, 4, false}};
 constexpr Field kRectFields[] = {{0, 16, false}};
 constexpr Field kRgbFields[] = {{0, 12, false}};
@@ -38,9 +36,7 @@ constexpr Field kStretchFields[] = {{0, 8, false}, {8, 4, true}};
   const Layout kLayout##name = {#name, extent, k##name##Fields, static_cast<int>(std::size(k##name##Fields)), \
                                 written}
 RAMP8_LAYOUT(Context, sizeof(HostContext), false);
-RAMP8_LAYOUT(ContextList, sizeof(HostContext), false);
 RAMP8_LAYOUT(Camera, sizeof(CameraRecord), true);
-RAMP8_LAYOUT(CameraNext, sizeof(CameraRecord), false);
 RAMP8_LAYOUT(Raster, sizeof(RasterRecord), true);
 RAMP8_LAYOUT(Rect, sizeof(RectRecord), false);
 RAMP8_LAYOUT(Rgb, sizeof(RgbRecord), false);
@@ -191,20 +187,13 @@ bool WalkQuery(Visitor& v, WalkState&, const uint32_t* a) {
   return v.Region(Pointer<void>(a[1]), static_cast<uint32_t>(std::min(size, 4)), Use::kWrite);
 }
 
-bool WalkControl(Visitor& v, WalkState& state, const uint32_t* a) {
+bool WalkControl(Visitor& v, WalkState&, const uint32_t* a) {
   const int code = static_cast<int32_t>(a[0]);
   const auto size = static_cast<int32_t>(a[3]);
   auto* data = Pointer<uint32_t>(a[2]);
-  if (code == 7) {
-    // Turning the depth buffer on sizes it for every camera of the list.
-    const HostContext* context = state.context;
-    if (!v.Record(context, kLayoutContextList)) return false;
-    int n = 0;
-    for (const CameraRecord* camera = context->cameraList; camera; camera = camera->next)
-      if (++n > kMaxCameraList || !v.Record(camera, kLayoutCameraNext) || !WalkCameraAndRaster(v, camera))
-        return false;
-    return true;
-  }
+  // The depth buffer is sized over the camera buffers the driver made, not
+  // over the host's list.
+  if (code == 7) return true;
   if (!data || size <= 0) return true;
   if (code == 1000 && size == 12) {
     // The stretch size names a camera: its buffer is the driver's.

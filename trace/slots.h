@@ -49,7 +49,7 @@ struct Layout {
   bool driverWrites;  // some call writes some of these fields (the recorder then looks after the call)
 };
 
-extern const Layout kLayoutContext, kLayoutContextList, kLayoutDevice, kLayoutCamera, kLayoutCameraNext,
+extern const Layout kLayoutContext, kLayoutDevice, kLayoutCamera,
     kLayoutRaster, kLayoutRect, kLayoutRgb, kLayoutMatrix, kLayoutPolygon, kLayoutPolygonShaded, kLayoutMaterial,
     kLayoutMaterialTextured, kLayoutTexture, kLayoutVertex, kLayoutBitmapSource, kLayoutStretch;
 
@@ -152,5 +152,4 @@ inline uint8_t* ImageLowest(uint8_t* pixels, int32_t stride, int32_t height) {
 constexpr uint32_t kMaxRegionBytes = 256u << 20;
 constexpr int kMaxOptions = 1024;
 constexpr int kMaxVertices = 1 << 22;
-constexpr int kMaxCameraList = 256;
 constexpr int kMaxControlData = 64;
