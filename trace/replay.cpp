@@ -55,6 +55,7 @@ struct Plan {
   std::vector<std::vector<uint8_t>> blocks;
   std::string info;
   bool complete = false;
+  int frames = 0;          // shown frames of the whole calls
   std::string fault;       // why the stream stops early, or empty
   size_t usableEnd = 0;    // events before this offset are whole
 };
@@ -82,7 +83,7 @@ bool MakePlan(const TraceStream& stream, Plan* plan) {
   std::map<uint64_t, uint64_t> spans;
   EventReader reader(stream.events);
   Event e;
-  bool inCall = false;
+  bool inCall = false, showing = false;
   while (reader.Next(&e)) {
     if (plan->complete) {
       plan->fault = Format("events after the end event at byte %zu of the event stream", e.offset);
@@ -118,8 +119,14 @@ bool MakePlan(const TraceStream& stream, Plan* plan) {
         else
           AddInterval(&spans, e.address, uint64_t{e.address} + sizeof(BitmapSource));
         break;
-      case kEventCall: inCall = true; break;
-      case kEventResult: inCall = false; break;
+      case kEventCall:
+        inCall = true;
+        showing = e.slot == kSlotShowCamera;
+        break;
+      case kEventResult:
+        inCall = false;
+        plan->frames += showing;
+        break;
       case kEventEnd: plan->complete = true; break;
       default: break;
     }
@@ -1034,6 +1041,13 @@ void Replayer::Run() {
     return;
   }
   MakePlan(stream, &plan_);
+  // Frames asked for that the trace does not show are said, not skipped.
+  if (options_.firstFrame >= plan_.frames) {
+    report_.framesPastTheEnd = true;
+    Say(plan_.frames ? Format("no frame %d: the trace shows frames 0 to %d", options_.firstFrame, plan_.frames - 1)
+                     : Format("no frame %d: the trace shows none", options_.firstFrame));
+    return;
+  }
   if (!LoadLanes()) {
     for (auto& lane : lanes_) UnloadDriver(&lane->driver);
     return;
@@ -1076,10 +1090,15 @@ void Replayer::Run() {
   } else if (!report_.complete && going) {
     Say("the trace has no end event: the recording was cut short (its host may have crashed)");
   }
-  // After a failed write (said where it happened) the count alone.
-  const char* verdict = report_.writeFailed                            ? ""
-                        : report_.mismatches == 0 && !report_.stopped ? ": answers and frames as recorded"
-                                                                      : ": differences from the recording";
+  // After a failed write (said where it happened) the count alone; a replay
+  // stopped at a difference between the drivers did not see the rest.
+  const char* verdict = ": differences from the recording";
+  if (report_.writeFailed)
+    verdict = "";
+  else if (report_.driversDiffer)
+    verdict = ": stopped at the first difference between the drivers";
+  else if (report_.mismatches == 0 && !report_.stopped)
+    verdict = ": answers and frames as recorded";
   Say(Format("%ld calls, %d frames replayed through %s%s", report_.calls, report_.frames, options_.driver.c_str(),
              verdict));
   if (lanes_.size() > 1 && !report_.driversDiffer && !report_.stopped && !report_.writeFailed)

@@ -34,6 +34,7 @@ struct ReplayReport {
   int differenceX = -1, differenceY = -1;  // a pixel, when the difference is one
   std::vector<std::string> lines;          // the report, one line each
   bool writeFailed = false;
+  bool framesPastTheEnd = false;  // none of the frames asked for is in the trace
 };
 
 ReplayReport Replay(const ReplayOptions& options);

@@ -105,6 +105,14 @@ TEST(CommandLine, ReplayFailuresExitOne) {
   EXPECT_EQ(unwritable.status, 1) << unwritable.output;
   EXPECT_EQ(unwritable.output.find("failed"), unwritable.output.rfind("failed")) << unwritable.output;
   EXPECT_EQ(unwritable.output.find("as recorded"), std::string::npos) << unwritable.output;
+  // Frames past the end are said, and nothing claims success.
+  for (const char* frames : {"24", "30..40"}) {
+    const ToolRun past = RunTool(std::string("./ramp8-replay --frames ") + frames + " --png frames-past " + trace);
+    EXPECT_EQ(past.status, 1) << frames << "\n" << past.output;
+    EXPECT_NE(past.output.find("the trace shows frames 0 to 23"), std::string::npos) << past.output;
+    EXPECT_FALSE(std::filesystem::exists("frames-past/frame0023.png"));
+  }
+  std::filesystem::remove_all("frames-past");
   const ToolRun dumped = RunTool("./ramp8-replay --dump " + trace);
   EXPECT_EQ(dumped.status, 0);
   EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon 0x"), std::string::npos);

@@ -40,6 +40,9 @@ TEST_P(PlantTest, CompareNamesTheFrameAndPixel) {
   bool named = false;
   for (const std::string& line : report.lines) named = named || line.find(pixel) != std::string::npos;
   EXPECT_TRUE(named) << pixel;
+  // The replay stopped there: the closing line does not claim the rest.
+  EXPECT_NE(report.lines.back().find("stopped at the first difference between the drivers"), std::string::npos)
+      << report.lines.back();
 
   // Alone, the altered build breaks the recording at that frame.
   options.compare.clear();

@@ -36,8 +36,9 @@ constexpr char kUsage[] =
     "  --help           print this and exit\n"
     "\n"
     "Exit status: 0 when every answer and frame is as recorded (and, with --compare, the two\n"
-    "drivers agree); 1 when they are not, when the trace is damaged or cut short, or when a\n"
-    "driver or a frame cannot be loaded or written; 2 for a wrong command line.\n";
+    "drivers agree); 1 when they are not, when the trace is damaged or cut short, when it\n"
+    "shows none of the frames asked for, or when a driver or a frame cannot be loaded or\n"
+    "written; 2 for a wrong command line.\n";
 
 int Problem(const std::string& option, const std::string& value, const char* allowed) {
   return OptionProblem("ramp8-replay", option.c_str(), value.c_str(), allowed);
@@ -136,6 +137,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool good = report.loaded && report.complete && !report.stopped && report.mismatches == 0 &&
-                    !report.driversDiffer && !report.writeFailed;
+                    !report.driversDiffer && !report.writeFailed && !report.framesPastTheEnd;
   return good ? 0 : 1;
 }
