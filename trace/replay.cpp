@@ -1042,7 +1042,8 @@ void Replayer::Run() {
   }
   MakePlan(stream, &plan_);
   // Frames asked for that the trace does not show are said, not skipped.
-  if (options_.firstFrame >= plan_.frames) {
+  const bool framesAsked = options_.firstFrame > 0 || options_.lastFrame < INT_MAX;
+  if (framesAsked && options_.firstFrame >= plan_.frames) {
     report_.framesPastTheEnd = true;
     Say(plan_.frames ? Format("no frame %d: the trace shows frames 0 to %d", options_.firstFrame, plan_.frames - 1)
                      : Format("no frame %d: the trace shows none", options_.firstFrame));
