@@ -12,6 +12,14 @@ namespace {
 
 constexpr size_t kMaxBaseBytes = 64u << 20;  // copies kept to code changed blocks as deltas
 constexpr uint32_t kSmallRegion = 256;       // smaller regions are written, not made blocks
+// The buffers that fill with event bytes are made at their full size at the
+// start. Grown as they fill, at times that follow the recording host's
+// addresses (the varints they hold), they would move the host's own heap
+// blocks from run to run, and with them what the trace says. A chunk ends
+// past 4 MB of events; the packer keeps up to two windows of history.
+constexpr size_t kEventsCapacity = 8u << 20;
+constexpr size_t kChunkCapacity = kEventsCapacity + (kEventsCapacity >> 6) + kChunkHeaderBytes;
+constexpr size_t kWindowCapacity = 2 * size_t{kLzWindow} + kEventsCapacity;
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 const uint8_t* BytesAt(uint32_t address) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)); }
@@ -288,6 +296,9 @@ bool RecorderStart(Recorder* r, const std::string& path, const std::string& info
     return false;
   }
   r->on = true;
+  r->events.bytes.reserve(kEventsCapacity);
+  r->chunk.bytes.reserve(kChunkCapacity);
+  r->packer.window.reserve(kWindowCapacity);
   ByteWriter header;
   header.Raw(kTraceMagic, sizeof kTraceMagic);
   header.U32(kTraceVersion);
@@ -310,7 +321,8 @@ void RecorderFlush(Recorder* r) {
     r->on = false;
     return;
   }
-  ByteWriter chunk;
+  ByteWriter& chunk = r->chunk;
+  chunk.bytes.clear();
   Digest digest;
   digest.Add(raw.data(), raw.size());
   chunk.U32(static_cast<uint32_t>(raw.size()));

@@ -21,6 +21,7 @@ struct Recorder {
   bool checkEveryUse = false;  // re-check large blocks at every use, not once per frame
 
   ByteWriter events;
+  ByteWriter chunk;  // the packed chunk, kept from flush to flush
   LzPacker packer;
   uint64_t streamBytes = 0;
   uint32_t lastAddress = 0, lastPointer = 0;

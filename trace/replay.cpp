@@ -15,6 +15,7 @@
 #include "host/image.h"
 #include "host/loader.h"
 #include "host/window.h"
+#include "names.h"
 #include "reader.h"
 #include "slots.h"
 
@@ -686,23 +687,6 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
 
 // --- reporting -----------------------------------------------------------------
 
-std::string DescribeCall(const Event& call, const std::string& name) {
-  const SlotInfo& info = kSlots[call.slot];
-  std::string text = std::string(info.name) + "(";
-  for (int i = 0; i < info.argCount; ++i) {
-    if (i) text += ", ";
-    text += info.argNames[i];
-    text += ' ';
-    if (call.slot == kSlotEntry && i == 0)
-      text += call.hasName ? "\"" + name + "\"" : "NULL";
-    else if (info.args[i] == Arg::kInt)
-      text += Format("%d", static_cast<int32_t>(call.args[i]));
-    else
-      text += Format("0x%08x", call.args[i]);
-  }
-  return text + ")";
-}
-
 // Where two lanes' frames differ: the first pixel, then the palette.
 bool FrameDifference(Lane& a, Lane& b, const uint32_t* argsA, const uint32_t* argsB, std::string* text, int* x, int* y) {
   const auto* ca = At<CameraRecord>(argsA[0]);
@@ -787,6 +771,7 @@ class Replayer {
   long call_ = 0;
   int frame_ = 0;
   std::string name_;
+  TraceNames names_;  // as the dump names them
 };
 
 void Replayer::AllocateLane(Lane& lane) {
@@ -927,7 +912,7 @@ void Replayer::WriteFrame(Lane& lane, int frame, const char* suffix) {
 bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, const Event& result) {
   const int slot = call.slot;
   const int frame = frame_;
-  const std::string what = Format("call %ld (frame %d) ", call_, frame) + DescribeCall(call, name_);
+  const std::string what = Format("call %ld (frame %d) ", call_, frame) + DescribeCall(call, name_, &names_);
   std::vector<Outcome> outcomes;
   for (auto& lane : lanes_) {
     outcomes.push_back(RunLane(plan_, *lane, options_, call, name_, nested));
@@ -1065,6 +1050,7 @@ void Replayer::Run() {
   Event e;
   bool going = true;
   while (going && reader.Next(&e)) {
+    names_.See(e);
     if (e.tag == kEventCall) {
       if (e.slot == kSlotEntry) name_.assign(reinterpret_cast<const char*>(e.bytes), e.size);
       const Event call = e;
@@ -1122,13 +1108,14 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
     return false;
   }
   EventReader reader(stream.events);
-  Event e;
+  Event e, pendingCall{};
   long call = 0;
   int frame = 0;
   std::string name, pending;
-  int pendingSlot = -1;
+  TraceNames names;
   long blocks = 0, blockBytes = 0;
   while (reader.Next(&e)) {
+    names.See(e);
     switch (e.tag) {
       case kEventInfo: lines->push_back("# recorded by " + std::string(reinterpret_cast<const char*>(e.bytes), e.size)); break;
       case kEventBlock:
@@ -1137,17 +1124,13 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
         break;
       case kEventCall:
         if (e.slot == kSlotEntry) name.assign(reinterpret_cast<const char*>(e.bytes), e.size);
-        pending = Format("%ld f%d ", call++, frame) + DescribeCall(e, name);
-        pendingSlot = e.slot;
+        pending = Format("%ld f%d ", call++, frame) + DescribeCall(e, name, &names);
+        pendingCall = e;
         break;
       case kEventNested: pending += Format(" [host %s answered %d]", kSlots[e.slot].name, e.answer); break;
       case kEventResult:
-        if (kSlots[pendingSlot].answer == Answer::kNonNull || kSlots[pendingSlot].answer == Answer::kDestination ||
-            e.answer < -65536 || e.answer > 65535)
-          pending += Format(" = 0x%08x", static_cast<uint32_t>(e.answer));
-        else if (kSlots[pendingSlot].answer != Answer::kNone)
-          pending += Format(" = %d", e.answer);
-        if (pendingSlot == kSlotShowCamera)
+        pending += DescribeAnswer(pendingCall, e.answer, &names);
+        if (pendingCall.slot == kSlotShowCamera)
           pending += Format(" frame %d %08x", frame++, e.digest);
         else if (e.hasDigest)
           pending += Format(" outputs %08x", e.digest);
@@ -1163,9 +1146,8 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
   }
   if (!reader.AtEnd()) lines->push_back("# " + reader.error());
   if (!stream.fault.empty()) lines->push_back("# " + stream.fault);
-  lines->push_back(Format("# %ld calls, %d frames, %ld blocks of %ld bytes, %llu bytes of events in %d chunks, %llu "
-                          "bytes of file",
-                          call, frame, blocks, blockBytes, static_cast<unsigned long long>(stream.events.size()),
-                          stream.chunks, static_cast<unsigned long long>(stream.fileBytes)));
+  // The sizes of the events and the file vary with the recording host's
+  // addresses: not part of the dump.
+  lines->push_back(Format("# %ld calls, %d frames, %ld blocks of %ld bytes", call, frame, blocks, blockBytes));
   return reader.AtEnd() && stream.fault.empty();
 }

@@ -1,7 +1,14 @@
 #include "shadow.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,17 +41,49 @@ bool EachPage(uint32_t address, uint32_t size, Fn fn) {
 
 }  // namespace
 
-ShadowPage* Shadow::Find(uint32_t address) const {
-  const auto& second = directory[address >> 22];
-  return second ? second[(address >> 12) & 1023].get() : nullptr;
+Shadow::~Shadow() {
+  for (int i = 0; i < regionCount; ++i) {
+#if defined(_WIN32)
+    VirtualFree(regions[i], 0, MEM_RELEASE);
+#else
+    munmap(regions[i], kRegionBytes);
+#endif
+  }
 }
 
+void* Shadow::Take(size_t size) {
+  if (regionCount == 0 || used + size > kRegionBytes) {
+    if (regionCount == kMaxRegions) return nullptr;
+    // Pages are given memory by the system only when first touched.
+#if defined(_WIN32)
+    void* region = VirtualAlloc(nullptr, kRegionBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void* region = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
+    if (region == MAP_FAILED) region = nullptr;
+#endif
+    if (!region) return nullptr;
+    regions[regionCount++] = static_cast<uint8_t*>(region);
+    used = 0;
+  }
+  void* block = regions[regionCount - 1] + used;
+  used += size;
+  return block;
+}
+
+ShadowPage* Shadow::Find(uint32_t address) const {
+  ShadowPage** second = directory[address >> 22];
+  return second ? second[(address >> 12) & 1023] : nullptr;
+}
+
+// Zero state bytes are unseen ones. Without memory for a page the recorder
+// cannot go on, as without any other memory.
 ShadowPage* Shadow::Page(uint32_t address) {
-  auto& second = directory[address >> 22];
-  if (!second) second = std::make_unique<std::unique_ptr<ShadowPage>[]>(1024);
-  auto& page = second[(address >> 12) & 1023];
-  if (!page) page = std::make_unique<ShadowPage>();  // value-initialised: unseen zeros
-  return page.get();
+  ShadowPage**& second = directory[address >> 22];
+  if (!second && !(second = static_cast<ShadowPage**>(Take(1024 * sizeof(ShadowPage*))))) throw std::bad_alloc();
+  ShadowPage*& page = second[(address >> 12) & 1023];
+  if (!page && !(page = static_cast<ShadowPage*>(Take(sizeof(ShadowPage))))) throw std::bad_alloc();
+  return page;
 }
 
 uint8_t Shadow::StateAt(uint32_t address) const {

@@ -2,10 +2,16 @@
 // byte the trace has described, its content as the last call left it and
 // whether the trace wrote it (host) or the driver did since. Pages of 4 KB,
 // found through a two-level table of the 32-bit address space.
+//
+// The pages and tables live in address space the shadow reserves for
+// itself, not on the host's heap: how many there are follows the host's
+// addresses (which pages its records straddle), and blocks made and freed
+// among the host's at such times would move the host's own blocks from run
+// to run, and with them what the trace says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 enum ShadowState : uint8_t {
   kUnseen = 0,
@@ -20,7 +26,20 @@ struct ShadowPage {
 };
 
 struct Shadow {
-  std::unique_ptr<std::unique_ptr<ShadowPage>[]> directory[1024];
+  Shadow() = default;
+  Shadow(const Shadow&) = delete;
+  Shadow& operator=(const Shadow&) = delete;
+  ~Shadow();
+
+  ShadowPage** directory[1024] = {};
+  // Reserved regions, taken from front to back; zero-filled by the system.
+  static constexpr size_t kRegionBytes = 64u << 20;
+  static constexpr int kMaxRegions = 48;
+  uint8_t* regions[kMaxRegions] = {};
+  int regionCount = 0;
+  size_t used = 0;  // of the last region
+  // Zeroed memory of the shadow's own; NULL when no more can be reserved.
+  void* Take(size_t size);
 
   ShadowPage* Find(uint32_t address) const;  // NULL when nothing there was seen
   ShadowPage* Page(uint32_t address);        // made when missing

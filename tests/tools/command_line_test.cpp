@@ -115,8 +115,10 @@ TEST(CommandLine, ReplayFailuresExitOne) {
   std::filesystem::remove_all("frames-past");
   const ToolRun dumped = RunTool("./ramp8-replay --dump " + trace);
   EXPECT_EQ(dumped.status, 0);
-  EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon 0x"), std::string::npos);
-  EXPECT_NE(dumped.output.find("showCamera(camera 0x"), std::string::npos);
+  // Named by the order the trace saw them, not by the recording's addresses.
+  EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon h"), std::string::npos);
+  EXPECT_NE(dumped.output.find("showCamera(camera h2, rect h"), std::string::npos);
+  EXPECT_EQ(dumped.output.find("(camera 0x"), std::string::npos);
 }
 
 TEST(CommandLine, TablesMakeTheirFolderAndSayWhatTheyWrote) {
