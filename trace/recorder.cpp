@@ -314,11 +314,13 @@ void RecorderFlush(Recorder* r) {
     r->events.bytes.clear();
     return;
   }
+  r->flushing = true;
   const std::vector<uint8_t>& raw = r->events.bytes;
   if (r->streamBytes + raw.size() > kMaxStreamBytes) {
     std::fprintf(stderr, "ramp8_trace: %s reached %llu MB; the trace stops here\n", r->path.c_str(),
                  static_cast<unsigned long long>(kMaxStreamBytes >> 20));
     r->on = false;
+    r->flushing = false;
     return;
   }
   ByteWriter& chunk = r->chunk;
@@ -334,6 +336,7 @@ void RecorderFlush(Recorder* r) {
   r->streamBytes += raw.size();
   r->events.bytes.clear();
   WriteOrStop(r, chunk.bytes.data(), chunk.bytes.size());
+  r->flushing = false;
 }
 
 void RecorderFinish(Recorder* r) {

@@ -18,6 +18,7 @@ struct Recorder {
   FILE* file = nullptr;
   std::string path;
   bool on = false;        // the file is open and every write so far succeeded
+  bool flushing = false;  // inside RecorderFlush (a crash there must not flush again)
   bool checkEveryUse = false;  // re-check large blocks at every use, not once per frame
 
   ByteWriter events;

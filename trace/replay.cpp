@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -1018,7 +1019,36 @@ void Replayer::WindDown() {
   }
 }
 
+// Replaying through the tracing shim (in the driver's place) is no session
+// to record: the shim is told so while the replay runs.
+class TracingOff {
+ public:
+  TracingOff() {
+    const char* was = std::getenv(kName);
+    had_ = was != nullptr;
+    if (had_) saved_ = was;
+    Set("off");
+  }
+  ~TracingOff() { Set(had_ ? saved_.c_str() : nullptr); }
+
+ private:
+  static constexpr const char* kName = "RAMP8_TRACE";
+  static void Set(const char* value) {
+#if defined(_WIN32)
+    _putenv_s(kName, value ? value : "");
+#else
+    if (value)
+      setenv(kName, value, 1);
+    else
+      unsetenv(kName);
+#endif
+  }
+  bool had_;
+  std::string saved_;
+};
+
 void Replayer::Run() {
+  const TracingOff tracingOff;
   TraceStream stream;
   std::string error;
   if (!LoadTrace(options_.trace, &stream, &error)) {
@@ -1045,11 +1075,10 @@ void Replayer::Run() {
     std::filesystem::create_directories(options_.pngFolder, ignored);
   }
 
-  std::vector<uint8_t> events(stream.events.begin(), stream.events.begin() + static_cast<ptrdiff_t>(plan_.usableEnd));
-  EventReader reader(events);
+  EventReader reader(stream.events);
   Event e;
   bool going = true;
-  while (going && reader.Next(&e)) {
+  while (going && reader.Position() < plan_.usableEnd && reader.Next(&e)) {
     names_.See(e);
     if (e.tag == kEventCall) {
       if (e.slot == kSlotEntry) name_.assign(reinterpret_cast<const char*>(e.bytes), e.size);
@@ -1075,7 +1104,12 @@ void Replayer::Run() {
     Say("the trace stops early: " + plan_.fault);
     report_.stopped = true;
   } else if (!report_.complete && going) {
-    Say("the trace has no end event: the recording was cut short (its host may have crashed)");
+    // A host that crashed in a call leaves the call without its answer.
+    if (reader.Next(&e) && e.tag == kEventCall)
+      Say(Format("the trace has no end event: the recording was cut short in call %ld (frame %d) ", call_, frame_) +
+          DescribeCall(e, name_, &names_) + ", which has no answer (its host may have crashed in it)");
+    else
+      Say("the trace has no end event: the recording was cut short (its host may have crashed)");
   }
   // After a failed write (said where it happened) the count alone; a replay
   // stopped at a difference between the drivers did not see the rest.
@@ -1114,6 +1148,7 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
   std::string name, pending;
   TraceNames names;
   long blocks = 0, blockBytes = 0;
+  bool answered = true;
   while (reader.Next(&e)) {
     names.See(e);
     switch (e.tag) {
@@ -1126,9 +1161,11 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
         if (e.slot == kSlotEntry) name.assign(reinterpret_cast<const char*>(e.bytes), e.size);
         pending = Format("%ld f%d ", call++, frame) + DescribeCall(e, name, &names);
         pendingCall = e;
+        answered = false;
         break;
       case kEventNested: pending += Format(" [host %s answered %d]", kSlots[e.slot].name, e.answer); break;
       case kEventResult:
+        answered = true;
         pending += DescribeAnswer(pendingCall, e.answer, &names);
         if (pendingCall.slot == kSlotShowCamera)
           pending += Format(" frame %d %08x", frame++, e.digest);
@@ -1144,6 +1181,7 @@ bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
       default: break;
     }
   }
+  if (!answered) lines->push_back(pending + " (no answer: the recording ends in this call)");
   if (!reader.AtEnd()) lines->push_back("# " + reader.error());
   if (!stream.fault.empty()) lines->push_back("# " + stream.fault);
   // The sizes of the events and the file vary with the recording host's

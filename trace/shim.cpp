@@ -9,7 +9,15 @@
 //                       beside this library, or libramp8_real.so /
 //                       ramp8_real.dll when this library carries that name
 //   RAMP8_TRACE_CHECK   frame (default): textures and images are checked for
-//                       changes once per frame; call: at every use
+//                       changes once per frame; call: at every use; any
+//                       other value is refused and nothing is recorded
+//   RAMP8_TRACE         on (default) or off: nothing is recorded (the
+//                       replay sets it, so that replaying through the shim
+//                       in the driver's place leaves no trace); any other
+//                       value is refused and nothing is recorded
+//
+// Calls always reach the driver: a trace that cannot be recorded is said
+// once on stderr and the host goes on untraced.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,7 @@
 #define RAMP8_TRACE_EXPORT
 #else
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 #define RAMP8_TRACE_EXPORT __attribute__((visibility("default")))
 #endif
@@ -57,6 +66,7 @@ struct ShimState {
   DeviceRecord seen{};  // the whole record as we last left it: most calls change nothing in it
   int depth = 0;  // above 0 while a call is in the driver: calls then are the driver's own
   bool started = false;
+  bool catchingCrashes = false;
   Recorder recorder;
 };
 
@@ -177,11 +187,27 @@ std::string DriverPath() {
   return folder + (own.substr(NameStart(own)) == library ? renamed : library);
 }
 
+// The system loader's own words for its last failure.
+std::string LoaderError() {
+#if defined(_WIN32)
+  char text[512];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                                 text, sizeof text, nullptr);
+  std::string said(text, n);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) said.pop_back();
+  return said.empty() ? "error " + std::to_string(GetLastError()) : said;
+#else
+  const char* said = dlerror();
+  return said ? said : "no reason given";
+#endif
+}
+
 bool LoadRealDriver() {
   ShimState& s = gShim;
   if (s.loadTried) return s.entry != nullptr;
   s.loadTried = true;
   const std::string path = DriverPath();
+  std::string why;
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
   void* entry = module ? reinterpret_cast<void*>(GetProcAddress(module, "_zpdevdebug")) : nullptr;
@@ -189,14 +215,15 @@ bool LoadRealDriver() {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* entry = module ? dlsym(module, "_zpdevdebug") : nullptr;
 #endif
+  if (!entry) why = LoaderError();
   const bool self = entry == reinterpret_cast<void*>(&_zpdevdebug);
   if (!entry || self) {
     if (self)
       std::fprintf(stderr, "ramp8_trace: %s is this tracing library; set RAMP8_TRACE_DRIVER to the real driver\n",
                    path.c_str());
     else
-      std::fprintf(stderr, "ramp8_trace: cannot load the driver %s (set RAMP8_TRACE_DRIVER to the real driver)\n",
-                   path.c_str());
+      std::fprintf(stderr, "ramp8_trace: cannot load the driver %s: %s (set RAMP8_TRACE_DRIVER to the real driver)\n",
+                   path.c_str(), why.c_str());
     // Loading ourselves again took a reference the host's unload must not miss.
 #if defined(_WIN32)
     if (module) FreeLibrary(module);
@@ -214,6 +241,58 @@ bool LoadRealDriver() {
 void FinishOnExitOrUnload();
 #endif
 
+// --- a host that crashes ----------------------------------------------------
+
+// A host that dies of a fault (or aborts) keeps its trace up to the call it
+// died in, which has no answer: the events since the last frame are written
+// first. The fault then goes on to whatever took it before.
+#if defined(_WIN32)
+LPTOP_LEVEL_EXCEPTION_FILTER gPreviousFilter = nullptr;
+
+LONG WINAPI FlushOnCrash(EXCEPTION_POINTERS* info) {
+  if (!gShim.recorder.flushing) RecorderFlush(&gShim.recorder);
+  return gPreviousFilter ? gPreviousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void FlushOnCrashes(bool on) {
+  if (on) {
+    gPreviousFilter = SetUnhandledExceptionFilter(FlushOnCrash);
+  } else if (LPTOP_LEVEL_EXCEPTION_FILTER current = SetUnhandledExceptionFilter(gPreviousFilter);
+             current != FlushOnCrash) {
+    SetUnhandledExceptionFilter(current);  // the host's own came after ours: it stays
+  }
+}
+#else
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction gPreviousActions[std::size(kFatalSignals)];
+
+// The earlier handler (or the default) is back when the faulting instruction
+// runs again, or when abort raises the signal again.
+void FlushOnCrash(int signal) {
+  if (!gShim.recorder.flushing) RecorderFlush(&gShim.recorder);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    if (kFatalSignals[i] == signal) sigaction(signal, &gPreviousActions[i], nullptr);
+}
+
+void FlushOnCrashes(bool on) {
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    struct sigaction current {};
+    sigaction(kFatalSignals[i], nullptr, &current);
+    if (on) {
+      struct sigaction flush {};
+      flush.sa_handler = FlushOnCrash;
+      sigemptyset(&flush.sa_mask);
+      sigaction(kFatalSignals[i], &flush, &gPreviousActions[i]);
+    } else if (current.sa_handler == FlushOnCrash) {
+      // Only ours: a handler the host set since stays.
+      sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
+    }
+  }
+}
+#endif
+
+// --- starting ---------------------------------------------------------------
+
 void StartRecording() {
   ShimState& s = gShim;
   if (s.started) return;
@@ -221,19 +300,33 @@ void StartRecording() {
 #if !defined(_WIN32)
   std::atexit(FinishOnExitOrUnload);
 #endif
+  const char* trace = std::getenv("RAMP8_TRACE");
+  if (trace && *trace && std::strcmp(trace, "on") != 0) {
+    if (std::strcmp(trace, "off") != 0)
+      std::fprintf(stderr, "ramp8_trace: RAMP8_TRACE=%s: allowed: on (the default) or off; not recording\n", trace);
+    return;
+  }
+  const char* check = std::getenv("RAMP8_TRACE_CHECK");
+  if (check && *check && std::strcmp(check, "frame") != 0 && std::strcmp(check, "call") != 0) {
+    std::fprintf(stderr, "ramp8_trace: RAMP8_TRACE_CHECK=%s: allowed: frame (the default) or call; not recording\n",
+                 check);
+    return;
+  }
+  s.recorder.checkEveryUse = check && std::strcmp(check, "call") == 0;
   const std::string program = ProgramPath();
   std::string name = program.substr(NameStart(program));
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   const char* file = std::getenv("RAMP8_TRACE_FILE");
   const std::string path = file && *file ? std::string(file) : (name.empty() ? "ramp8" : name) + ".r8t";
-  const char* check = std::getenv("RAMP8_TRACE_CHECK");
-  s.recorder.checkEveryUse = check && std::strcmp(check, "call") == 0;
 #if defined(_WIN32)
   const char* platform = "win32";
 #else
   const char* platform = "linux";
 #endif
-  RecorderStart(&s.recorder, path, std::string("ramp8_trace ") + platform + " " + (name.empty() ? "?" : name));
+  if (RecorderStart(&s.recorder, path, std::string("ramp8_trace ") + platform + " " + (name.empty() ? "?" : name))) {
+    s.catchingCrashes = true;
+    FlushOnCrashes(true);
+  }
 }
 
 // --- the slot table ---------------------------------------------------------
@@ -426,6 +519,9 @@ uint32_t Dispatch(int slot, uint32_t* args) {
 // host that unloads the shim unloads the driver with it, so that loading
 // either again starts afresh.
 void FinishTrace(bool unloading) {
+  // Not once the shim may be gone from the process.
+  if (gShim.catchingCrashes) FlushOnCrashes(false);
+  gShim.catchingCrashes = false;
   RecorderFinish(&gShim.recorder);
   if (!unloading || !gShim.module) return;
 #if defined(_WIN32)

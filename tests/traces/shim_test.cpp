@@ -1,0 +1,149 @@
+// The shim around the recording: a host that crashes keeps its trace, a
+// setting the shim does not know is refused, a replay through the shim in
+// the driver's place records nothing, and a driver that does not load is
+// said with the system's reason.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/draw.h"
+#include "host/window.h"
+#include "replay.h"
+#include "trace_fixture.h"
+
+namespace {
+
+bool Says(const ReplayReport& report, const std::string& text) {
+  for (const std::string& line : report.lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+#if defined(_WIN32)
+const char* const kDriverName = "ramp8.dll";
+const char* const kRealName = "ramp8_real.dll";
+#else
+const char* const kDriverName = "libramp8.so";
+const char* const kRealName = "libramp8_real.so";
+#endif
+
+// Its first frame drawn with a textured material that has no texture, the
+// host dies in the driver before showing anything. The trace holds every
+// call up to that one, and the replay names it.
+TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
+  const std::string trace = ScratchFile("crash.r8t");
+  std::remove(trace.c_str());
+  EXPECT_DEATH(
+      {
+        SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
+        LoadedDriver shim;
+        if (!LoadDriver(ShimLibrary().c_str(), &shim)) std::exit(3);
+        static HostSession session;
+        static HostCamera camera;
+        if (!OpenWithCamera(shim, &session, &camera, 64, 48)) std::exit(4);
+        HostMaterial bare;
+        MaterialInit(&session, &bare, MaterialSettings{});
+        CameraLookAt(&camera, {0, 0, 6}, {0, 0, 0}, {0, 1, 0});
+        FrameBegin(&camera);
+        DrawMesh(&camera, MeshQuad(4, 4, 1, 1), AffineIdentity(), &bare,
+                 LightingFor(&session, {0, 0, 1}, 0.9f, 0.3f), SlotSet::B);
+        std::exit(0);
+      },
+      "");
+  ReplayOptions options;
+  options.trace = trace;
+  options.driver = DriverPathBesideProgram();
+  const ReplayReport report = Replay(options);
+  EXPECT_FALSE(report.complete);
+  EXPECT_FALSE(report.stopped);
+  EXPECT_EQ(report.mismatches, 0);
+  EXPECT_GE(report.calls, 8);  // entry, bootstrap, open, the camera, the frame's begin and clears, the transform
+  EXPECT_TRUE(Says(report, "cut short in call " + std::to_string(report.calls) + " (frame 0) setB.textured("))
+      << report.lines.back();
+}
+
+// A value the shim does not know records nothing and says what it takes;
+// the host works on. An empty one is the default.
+TEST(Shim, SettingsItDoesNotKnowAreRefused) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* said;  // NULL: records
+  } const cases[] = {
+      {"RAMP8_TRACE_CHECK", "bogus", "RAMP8_TRACE_CHECK=bogus: allowed: frame (the default) or call; not recording"},
+      {"RAMP8_TRACE_CHECK", "", nullptr},
+      {"RAMP8_TRACE", "0", "RAMP8_TRACE=0: allowed: on (the default) or off; not recording"},
+      {"RAMP8_TRACE", "on", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.variable << "=" << c.value);
+    const std::string trace = ScratchFile("refused.r8t");
+    std::remove(trace.c_str());
+    SetEnvironment(c.variable, c.value);
+    std::vector<std::vector<uint8_t>> frames;
+    ::testing::internal::CaptureStderr();
+    const bool loaded = RecordThroughShim(trace, [&](LoadedDriver d) { SmallSession(d, 1, &frames); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    SetEnvironment(c.variable, "");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(std::filesystem::exists(trace), c.said == nullptr);
+    if (c.said) {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+  }
+}
+
+// The renamed shim in the driver's place, as a host would have it: a replay
+// through it goes to the driver behind it and records nothing, not even to
+// the default file in the working folder.
+TEST(Shim, AReplayThroughTheShimRecordsNothing) {
+  const std::string folder = ScratchFile("shim-in-place");
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  std::filesystem::create_directories(folder, error);
+  std::filesystem::copy_file(ShimLibrary(), folder + "/" + kDriverName, error);
+  std::filesystem::copy_file(DriverPathBesideProgram(), folder + "/" + kRealName, error);
+  ASSERT_FALSE(error) << error.message();
+  const std::string trace = ScratchFile("for-the-shim.r8t");
+  ASSERT_TRUE(RecordThroughShim(trace, [](LoadedDriver d) { SmallSession(d, 2, nullptr); }));
+  SetEnvironment("RAMP8_TRACE_FILE", "");
+  const char* defaultTrace = "ramp8_tests_traces.r8t";  // the program's name, in the working folder
+  std::filesystem::remove(defaultTrace, error);
+  SetEnvironment("RAMP8_TRACE", "on");
+  ReplayOptions options;
+  options.trace = trace;
+  options.driver = std::filesystem::absolute(folder + "/" + kDriverName).string();
+  const ReplayReport report = Replay(options);
+  EXPECT_TRUE(report.complete);
+  EXPECT_EQ(report.frames, 2);
+  EXPECT_EQ(report.mismatches, 0);
+  EXPECT_FALSE(std::filesystem::exists(defaultTrace));
+  EXPECT_STREQ(std::getenv("RAMP8_TRACE"), "on");  // as it was before the replay
+  SetEnvironment("RAMP8_TRACE", "");
+}
+
+// The system loader's reason goes with the shim's message.
+TEST(Shim, ADriverThatDoesNotLoadIsSaidWithTheReason) {
+  const std::string missing = ScratchFile("no-such-driver") + "/" + kDriverName;
+  SetEnvironment("RAMP8_TRACE_DRIVER", missing.c_str());
+  LoadedDriver shim;
+  ASSERT_TRUE(LoadDriver(ShimLibrary().c_str(), &shim));
+  HostContext context{};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(shim.entry("MSWindows", nullptr, &context), nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  UnloadDriver(&shim);
+  SetEnvironment("RAMP8_TRACE_DRIVER", "");
+  const std::string ours = "ramp8_trace: cannot load the driver " + missing + ": ";
+  ASSERT_NE(said.find(ours), std::string::npos) << said;
+  const std::string reason = said.substr(said.find(ours) + ours.size());
+  EXPECT_GT(reason.find(" (set RAMP8_TRACE_DRIVER"), 0u) << said;  // words of the system's between
+#if !defined(_WIN32)
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << said;
+#endif
+}
+
+}  // namespace
