@@ -30,7 +30,9 @@ replay_demo() {  # build folder
   fi
 }
 
-# A folder's test program; missing is a failure.
+# A folder's test program; missing is a failure. Leaks inside the system's
+# libraries are theirs (scripts/lsan-system.supp).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-system.supp"
 native() {  # build folder, program
   if [ ! -x "$1/$2" ]; then
     echo "missing: $1/$2"
@@ -83,7 +85,8 @@ for dir in build/linux build/linux-asan; do
   steps+=("$dir demo trace replayed|replay_demo $dir")
 done
 steps+=("demo traced and replayed to the same frames, Linux|bash scripts/trace-frames.sh build/linux")
-steps+=("valgrind ramp8-cycles|cycles" "valgrind: a failed open unloaded, padded conversions|valgrind_tests" "viewer under Xvfb|bash scripts/view-test.sh"
+steps+=("valgrind ramp8-cycles|cycles" "valgrind: a failed open unloaded, padded conversions|valgrind_tests"
+        "viewer under Xvfb|bash scripts/view-test.sh" "viewer under Xvfb, sanitized|bash scripts/view-test.sh build/linux-asan"
         "install, and the minimal host with CMake and pkg-config|bash scripts/example-test.sh")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
 steps+=("wine demo trace replayed through ramp8.dll|replay_demo build/win32"

@@ -3,6 +3,7 @@
 # the window's pixels, read back from the X server, must be the PNG that
 # ramp8-demo writes for the same frame and settings. Settings reached by the
 # viewer's keys (families, perspective, depth, gamma, output, palette) too.
+# A sanitized build's viewer must also leave no leak of ours at exit.
 # Usage: scripts/view-test.sh [build folder, default build/linux]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,12 @@ build=${1:-build/linux}
 if [ ! -x "$build/ramp8-view" ] || ! command -v Xvfb >/dev/null; then
   echo "view test: needs $build/ramp8-view and Xvfb (make view installs SDL2, make deps-test Xvfb)"
   exit 1
+fi
+if ldd "$build/ramp8-view" | grep -q libasan; then
+  # What the system's libraries keep at exit is theirs; SDL's window surface
+  # without GL, whose driver is unloaded before the leak check could name it.
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-system.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export SDL_FRAMEBUFFER_ACCELERATION=0
 fi
 work=$(mktemp -d)
 xvfb_pid=
