@@ -339,12 +339,10 @@ void RecorderFlush(Recorder* r) {
   r->flushing = false;
 }
 
-void RecorderFinish(Recorder* r) {
+void RecorderFinish(Recorder* r, bool insideCall) {
   if (!r->file) return;
-  if (r->on) {
-    r->events.U8(kEventEnd);
-    RecorderFlush(r);
-  }
+  if (r->on && !insideCall) r->events.U8(kEventEnd);
+  if (!r->flushing) RecorderFlush(r);
   std::fclose(r->file);
   r->file = nullptr;
   r->on = false;

@@ -59,8 +59,10 @@ struct Recorder {
 bool RecorderStart(Recorder* r, const std::string& path, const std::string& info);
 // Packs and writes the events gathered so far.
 void RecorderFlush(Recorder* r);
-// Writes the end event and closes the file.
-void RecorderFinish(Recorder* r);
+// Writes the end event (when the recording did not stop inside a call: a
+// host that exits from within one, a crash handler's exit say, leaves that
+// call without its answer) and closes the file.
+void RecorderFinish(Recorder* r, bool insideCall);
 
 void EmitAddress(Recorder* r, uint32_t address);
 void EmitPointerValue(Recorder* r, uint32_t value);

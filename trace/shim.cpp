@@ -522,7 +522,7 @@ void FinishTrace(bool unloading) {
   // Not once the shim may be gone from the process.
   if (gShim.catchingCrashes) FlushOnCrashes(false);
   gShim.catchingCrashes = false;
-  RecorderFinish(&gShim.recorder);
+  RecorderFinish(&gShim.recorder, gShim.depth > 0);
   if (!unloading || !gShim.module) return;
 #if defined(_WIN32)
   FreeLibrary(static_cast<HMODULE>(gShim.module));

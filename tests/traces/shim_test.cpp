@@ -4,6 +4,13 @@
 // said with the system's reason.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,14 +36,26 @@ const char* const kDriverName = "libramp8.so";
 const char* const kRealName = "libramp8_real.so";
 #endif
 
+// The host's own crash handler, which the shim's passes the crash on to.
+constexpr int kCrashExit = 99;
+#if defined(_WIN32)
+LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { ExitProcess(kCrashExit); }
+void CatchHostCrashes() { SetUnhandledExceptionFilter(HostCrashHandler); }
+#else
+void HostCrashHandler(int) { _exit(kCrashExit); }
+void CatchHostCrashes() { signal(SIGSEGV, HostCrashHandler); }
+#endif
+
 // Its first frame drawn with a textured material that has no texture, the
 // host dies in the driver before showing anything. The trace holds every
-// call up to that one, and the replay names it.
+// call up to that one, and the replay names it; the host's own crash
+// handler still has the crash.
 TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
   const std::string trace = ScratchFile("crash.r8t");
   std::remove(trace.c_str());
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
+        CatchHostCrashes();
         SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
         LoadedDriver shim;
         if (!LoadDriver(ShimLibrary().c_str(), &shim)) std::exit(3);
@@ -51,7 +70,7 @@ TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
                  LightingFor(&session, {0, 0, 1}, 0.9f, 0.3f), SlotSet::B);
         std::exit(0);
       },
-      "");
+      ::testing::ExitedWithCode(kCrashExit), "");
   ReplayOptions options;
   options.trace = trace;
   options.driver = DriverPathBesideProgram();
