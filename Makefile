@@ -4,7 +4,8 @@ CMAKE_CONFIG = cmake -S . -Wno-dev --log-level=WARNING
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps deps-test deps-view linux asan win32 build test demo demo-wine view bench trace-update clean
+.PHONY: deps deps-test deps-view deps-coverage linux asan win32 build test coverage demo demo-wine view bench \
+	trace-update clean
 
 deps:
 	@bash scripts/deps.sh
@@ -15,6 +16,9 @@ deps-test:
 
 deps-view:
 	@bash scripts/deps.sh view
+
+deps-coverage:
+	@bash scripts/deps.sh coverage
 
 linux: deps
 	@$(CMAKE_CONFIG) -B build/linux
@@ -32,6 +36,18 @@ build: linux asan win32
 
 test: deps-test build
 	@bash scripts/run-tests.sh
+
+# Line and branch coverage of src/ per subsystem by the native tests, from a
+# Linux build of its own (unoptimised, so that lines and branches are the
+# source's); every line and branch in build/coverage/index.html.
+COVERAGE_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-m32 --coverage" \
+	-DCMAKE_EXE_LINKER_FLAGS="-m32 --coverage" -DCMAKE_SHARED_LINKER_FLAGS="-m32 --coverage"
+COVERAGE_TARGETS = ramp8 ramp8-demo ramp8-tables ramp8-replay \
+	$(patsubst tests/%/,ramp8_tests_%,$(sort $(dir $(wildcard tests/*/*.cpp))))
+coverage: deps deps-coverage
+	@$(CMAKE_CONFIG) -B build/linux-coverage $(COVERAGE_FLAGS)
+	@cmake --build build/linux-coverage -j$(JOBS) --target $(COVERAGE_TARGETS)
+	@bash scripts/coverage.sh
 
 # Only what the demo needs: the driver and the demo program.
 demo: deps

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what both builds need; quick when everything is there. Extra
 # groups as arguments: "view" adds SDL2 for ramp8-view, "test" adds it and
-# the X server the window tests run on (Xvfb).
+# the X server the window tests run on (Xvfb), "coverage" gcovr.
 set -euo pipefail
 
 packages=(
@@ -17,7 +17,8 @@ for group in "$@"; do
   case $group in
     view) packages+=(libsdl2-dev:i386) ;;
     test) packages+=(libsdl2-dev:i386 xvfb) ;;
-    *) echo "deps: unknown group $group (allowed: view, test)" >&2; exit 2 ;;
+    coverage) packages+=(gcovr) ;;
+    *) echo "deps: unknown group $group (allowed: view, test, coverage)" >&2; exit 2 ;;
   esac
 done
 

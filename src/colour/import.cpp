@@ -246,6 +246,9 @@ void VerticalPass(RasterRecord* image, int flags) {
 
 int ImportRow(uint8_t* row, int width, int height, int bitsPerPixel, int r, RasterRecord* image, int flags) {
   if (width <= 0 || height <= 0 || r < 0 || r >= height) return 0;
+  // An image arriving at another depth than the import makes would take
+  // rows of that many bytes a pixel from the row buffer, past its end.
+  if (image->depth != 0 && image->depth != 8 && image->depth != 24) return 0;
   const bool first = image->pixels == nullptr;
   if (image->depth == 0) {
     const bool indexed = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;

@@ -274,11 +274,34 @@ TEST_F(ImportRowTest, FailedAllocationAnswersZero) {
     EXPECT_EQ(image_.width, 0);
     EXPECT_EQ(AllocLiveBlocks(), before);
   }
-  // Limits that cannot be sized fail rather than divide by zero.
-  context_.device.sizeLimitA = 0;
-  image_ = {};
-  uint8_t row[64] = {};
-  EXPECT_EQ(ImportRow(row, 8, 8, 24, 0, &image_, 1), 0);
+}
+
+// Sizes the import cannot make answer 0 with no block, rather than divide
+// by zero, overrun the 64-bit sums or wrap a block's size: limits of 0 or
+// past 65535 (the host writes them), a resampled bitmap side past 65535,
+// and an image block past 2^31 - 1 bytes.
+TEST_F(ImportRowTest, SizesThatCannotBeMadeAreRefused) {
+  struct Case {
+    const char* name;
+    int limitA, limitB, width, height, bits, flags;
+  } const cases[] = {
+      {"limit 0 wide", 0, 256, 8, 8, 24, 1},          {"limit 0 high", 256, 0, 8, 8, 24, 1},
+      {"limit 65536 wide", 65536, 256, 8, 8, 24, 1},  {"limit 65536 high", 256, 65536, 8, 8, 24, 1},
+      {"bitmap 65536 wide", 256, 256, 65536, 2, 8, 1}, {"bitmap 65536 high", 256, 256, 2, 65536, 8, 1},
+      {"65535 x 65535 at 8 bits", 256, 256, 65535, 65535, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_.device.sizeLimitA = c.limitA;
+    context_.device.sizeLimitB = c.limitB;
+    image_ = {};
+    image_.palette = palette_;
+    std::vector<uint8_t> row(static_cast<size_t>((c.width + 7) & ~7) * 4, 0);
+    const long before = AllocLiveBlocks();
+    EXPECT_EQ(ImportRow(row.data(), c.width, c.height, c.bits, 0, &image_, c.flags), 0);
+    EXPECT_EQ(image_.pixels, nullptr);
+    EXPECT_EQ(AllocLiveBlocks(), before);
+  }
 }
 
 // A limit above 256 gets accumulators of its own size.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "entry/alloc.h"
+
 #include <cstring>
 
 #include "entry/entry.h"
@@ -85,6 +87,32 @@ TEST(Entry, BootstrapFillsItsSlotsOnly) {
     device.probe = before.probe;
     device.close = before.close;
     EXPECT_EQ(std::memcmp(&device, &before, sizeof device), 0);
+  }
+}
+
+// Every size made of host numbers goes through these: a negative factor or
+// term never makes a size, nor does a product or sum past 2^31 - 1.
+TEST(Sizes, ProductsAndSumsOfHostNumbers) {
+  struct Case {
+    int64_t a, b;
+    bool product, sum;
+  } const cases[] = {
+      {0, 0, true, true},           {-1, 4, false, false},         {4, -1, false, false},
+      {-1, 0, false, false},        {0, -5, false, false},         {46340, 46340, true, true},
+      {46341, 46341, false, true},  {0x7FFFFFFF, 1, true, false},  {0x7FFFFFFF, 0, true, true},
+      {0x40000000, 2, false, true}, {0x3FFFFFFF, 0x40000000, false, true},
+  };
+  for (const Case& c : cases) {
+    int64_t out = -1;
+    EXPECT_EQ(SizeProduct(c.a, c.b, &out), c.product) << c.a << " * " << c.b;
+    if (c.product) {
+      EXPECT_EQ(out, c.a * c.b);
+    }
+    out = -1;
+    EXPECT_EQ(SizeSum(c.a, c.b, &out), c.sum) << c.a << " + " << c.b;
+    if (c.sum) {
+      EXPECT_EQ(out, c.a + c.b);
+    }
   }
 }
 

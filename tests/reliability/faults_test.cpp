@@ -80,7 +80,7 @@ TEST_P(FaultTest, CameraSizesThatDoNotFitFailBeforeAnythingIsMade) {
   } const sizes[] = {
       {0, 0x40000001}, {0, 0},         {0, 5},          {5, 0},          {-4, 5},       {5, -4},
       {INT_MIN, 1},    {1, INT_MIN},   {INT_MAX, 1},    {INT_MAX - 2, 1}, {1, INT_MAX}, {1, 0x40000000},
-      {0x20000000, 4}, {46341, 46341}, {65536, 8192},
+      {0x20000000, 4}, {46341, 46341}, {65536, 8192}, {4, 536870911},  // the image alone fits, not with its header
   };
   for (bool hostOwned : {false, true}) {
     for (const Size& s : sizes) {
@@ -107,6 +107,82 @@ TEST_P(FaultTest, CameraSizesThatDoNotFitFailBeforeAnythingIsMade) {
       EXPECT_EQ(device().fillRect(&c.camera, &whole), 0);
     }
   }
+}
+
+// NULL records, and host numbers that leave nothing to do, answer without
+// touching memory: each would read through NULL, copy a negative length or
+// divide by a width of 0. The frame keeps every pixel it had.
+TEST_P(FaultTest, NullAndEmptyRecordsAreLeftAlone) {
+  HostCamera c(16, 8, false), bare(16, 8, false);
+  bare.camera.raster = nullptr;
+  EXPECT_EQ(device().createCameraBuffer(nullptr, 16, 8), 0);
+  EXPECT_EQ(device().createCameraBuffer(&bare.camera, 16, 8), 0);
+  ASSERT_EQ(Create(c), 1);
+  // Nothing begun yet: no rows to copy a backdrop into.
+  std::vector<uint8_t> backdropPixels(16 * 8, 9);
+  RasterRecord backdrop{};
+  backdrop.width = 16, backdrop.height = 8, backdrop.stride = 16, backdrop.depth = 8;
+  backdrop.pixels = backdropPixels.data();
+  c.camera.backdrop = &backdrop;
+  RectRecord whole{0, 0, 16, 8}, empty{0, 0, 0, 8}, flat{0, 0, 16, 0};
+  device().copyBackdropRect(&c.camera, &whole, 0, 0);
+  c.camera.backdrop = nullptr;
+  ASSERT_TRUE(DrawAndCheck(device(), c));
+  const auto frame = [&] {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y) pixels.insert(pixels.end(), c.camera.rowTable[y], c.camera.rowTable[y] + 16);
+    return pixels;
+  };
+  const std::vector<uint8_t> drawn = frame();
+  EXPECT_EQ(device().beginCamera(nullptr, 0), 0);
+  EXPECT_EQ(device().beginCamera(&bare.camera, 0), 0);
+  EXPECT_EQ(device().fillRect(nullptr, &whole), 0);
+  EXPECT_EQ(device().fillRect(&c.camera, nullptr), 0);
+  device().clearDepthRect(nullptr);
+  device().copyBackdropRect(nullptr, &whole, 0, 0);
+  device().copyBackdropRect(&c.camera, nullptr, 0, 0);
+  device().copyBackdropRect(&c.camera, &whole, 0, 0);  // no backdrop
+  c.camera.backdrop = &backdrop;
+  device().copyBackdropRect(&c.camera, &empty, 0, 0);
+  device().copyBackdropRect(&c.camera, &flat, 0, 0);
+  backdrop.pixels = nullptr;
+  device().copyBackdropRect(&c.camera, &whole, 0, 0);
+  c.camera.backdrop = nullptr;
+  EXPECT_EQ(frame(), drawn);
+
+  std::vector<uint8_t> copied(16 * 8, 0x55);
+  RasterRecord destination{};
+  destination.width = 16, destination.height = 8, destination.stride = 16;
+  EXPECT_EQ(device().copyCameraToRaster(nullptr, &destination), nullptr);
+  EXPECT_EQ(device().copyCameraToRaster(&c.camera, nullptr), nullptr);
+  EXPECT_EQ(device().copyCameraToRaster(&bare.camera, &destination), nullptr);
+  EXPECT_EQ(device().copyCameraToRaster(&c.camera, &destination), nullptr);  // no pixels
+  destination.pixels = copied.data();
+  HostCamera unmade(16, 8, false);
+  EXPECT_EQ(device().copyCameraToRaster(&unmade.camera, &destination), nullptr);
+  c.camera.width = -5;
+  device().copyCameraToRaster(&c.camera, &destination);
+  EXPECT_EQ(copied, std::vector<uint8_t>(16 * 8, 0x55));
+
+  // Stretched, then the host sets the camera to 0 wide.
+  uint32_t stretch[3] = {32, 16, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&c.camera))};
+  ASSERT_EQ(device().control(1000, 0, stretch, 12), 1);
+  output_test::TestWindow window;
+  ASSERT_TRUE(window.Create(32, 16));
+  c.camera.width = 0;
+  device().showCamera(&c.camera, &whole, window.dc);
+  c.camera.width = 16;
+  c.camera.height = 0;
+  device().showCamera(&c.camera, &whole, window.dc);
+  c.camera.height = 8;
+  window.Destroy();
+
+  device().refreshBackground(&bare.camera);  // no buffer of the driver's behind it
+  device().unpackColour(0x12345678, nullptr);
+  int32_t* none = nullptr;
+  EXPECT_EQ(device().query(16, none, 4), 0);
+  EXPECT_EQ(device().query(1, none, 4), 0);
+  device().destroyCameraBuffer(&c.camera);
 }
 
 // A second creation for a camera releases the first buffer instead of
@@ -189,6 +265,7 @@ using Front = driver_test::DriverTest;
 // are refused; they used to be read.
 TEST_F(Front, NullHostDataIsRefused) {
   ASSERT_TRUE(Bootstrap("MSWindows"));
+  EXPECT_EQ(device().open(nullptr, 0, 0, nullptr), 0);
   EXPECT_EQ(device().probe(0, 0, 1, nullptr), 0);
   const long blocks = AllocLiveBlocks();
   EXPECT_EQ(device().open(&device(), 0, 2, nullptr), 0);

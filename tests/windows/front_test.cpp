@@ -262,6 +262,9 @@ TEST_F(FrontOpen, CloseReleasesEverything) {
   EXPECT_EQ(gWinG.module, nullptr);
   EXPECT_EQ(DriverPaletteHandle(), nullptr);
   EXPECT_EQ(CurrentDrawTarget().tables.divisionRow0, nullptr);
+  // A host that calls on finds no table to write into.
+  uint8_t entry[4] = {20, 0, 0, 0};
+  EXPECT_EQ(device().control(kBaseControlRampMapEntry, 5, entry, 4), 0);
 }
 
 TEST_F(FrontOpen, FailedOpenLeavesNothing) {
@@ -276,6 +279,11 @@ TEST_F(FrontOpen, FailedOpenLeavesNothing) {
   EXPECT_EQ(CurrentDrawTarget().tables.divisionRow0, nullptr);
   EXPECT_EQ(AllocLiveBlocks(), baseline_);
   EXPECT_EQ(device().close, nullptr);
+  // No 8-bit device to answer for, and no tables for a control to write.
+  int32_t value = 0;
+  for (int code : {5, 6, 7}) EXPECT_EQ(Query(code, &value), 0) << code;
+  uint8_t entry[4] = {20, 0, 0, 0};
+  EXPECT_EQ(device().control(kBaseControlRampMapEntry, 5, entry, 4), 0);
   options = EightBits();
   ASSERT_EQ(Open(options), 1);
   EXPECT_EQ(Close(), 0);

@@ -177,5 +177,51 @@ TEST_F(ImportTest, MonochromeDeviceBitmapAndFailures) {
   DeleteDC(dc);
 }
 
+// Images the host hands over that the import cannot fill: indexed rows
+// widened through a palette the image does not have (resampled), a side
+// the answer's 16 bits cannot carry, a depth that is none of the import's.
+// Each answers 0 and leaves no block. The same bitmap without resampling
+// needs no palette, nor does an image that arrives at 8 bits, which is
+// kept unresampled.
+TEST_F(ImportTest, ImagesTheImportCannotFillAreRefused) {
+  struct Case {
+    const char* name;
+    int width, height, bits, flags;
+    bool palette;
+    int depth;  // the image's on arrival
+    int answer;
+  } const cases[] = {
+      {"1 bit, resampled, no palette", 16, 4, 1, 1, false, 0, 0},
+      {"4 bits, resampled, no palette", 16, 4, 4, 1, false, 0, 0},
+      {"8 bits, resampled, no palette", 16, 4, 8, 1, false, 0, 0},
+      {"8 bits, no palette", 16, 4, 8, 0, false, 0, 16 << 16 | 4},
+      {"8 bits, resampled, arriving at 8 bits", 16, 4, 8, 1, false, 8, 16 << 16 | 4},  // kept as it is
+      {"65536 wide", 65536, 1, 8, 0, true, 0, 0},
+      {"65536 high", 1, 65536, 8, 0, true, 0, 0},
+      {"arriving at 32 bits", 16, 4, 8, 0, true, 32, 0},
+      {"arriving at 16 bits", 16, 4, 24, 0, true, 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceBitmap source;
+    ASSERT_TRUE(source.Make(c.width, c.height, c.bits, RampColours(c.bits == 24 ? 0 : 1 << c.bits)));
+    for (int x = 0; x < std::min(c.width, 64); ++x) source.Set(x, 0, PatternValue(x, 0, c.bits));
+    const long blocks = AllocLiveBlocks();
+    image_ = RasterRecord{};
+    image_.palette = c.palette ? palette_ : nullptr;
+    image_.depth = c.depth;
+    BitmapSource s{source.dc, source.bitmap};
+    GdiFlush();
+    EXPECT_EQ(device().importBitmap(&s, c.flags, &image_), c.answer);
+    if (c.answer) {
+      EXPECT_EQ(image_.depth, 8);
+      EXPECT_EQ(*At(1, 0), PatternValue(1, 0, c.bits));
+      device().releaseImagePixels(&image_);
+    }
+    EXPECT_EQ(image_.pixels, nullptr);
+    EXPECT_EQ(AllocLiveBlocks(), blocks);
+  }
+}
+
 }  // namespace
 }  // namespace driver_test
