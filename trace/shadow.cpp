@@ -54,9 +54,10 @@ Shadow::~Shadow() {
 void* Shadow::Take(size_t size) {
   if (regionCount == 0 || used + size > kRegionBytes) {
     if (regionCount == kMaxRegions) return nullptr;
-    // Pages are given memory by the system only when first touched.
+    // Pages are given memory by the system only when first touched (on
+    // Windows, committed as they are taken).
 #if defined(_WIN32)
-    void* region = VirtualAlloc(nullptr, kRegionBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* region = VirtualAlloc(nullptr, kRegionBytes, MEM_RESERVE, PAGE_NOACCESS);
 #else
     void* region = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                         -1, 0);
@@ -67,6 +68,9 @@ void* Shadow::Take(size_t size) {
     used = 0;
   }
   void* block = regions[regionCount - 1] + used;
+#if defined(_WIN32)
+  if (!VirtualAlloc(block, size, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
+#endif
   used += size;
   return block;
 }
