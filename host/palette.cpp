@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include "host/error.h"
+
 namespace {
 
 // --- the device's colour model ----------------------------------------------
@@ -172,9 +174,18 @@ std::vector<Sample> SceneSamples(const ColourModel& model, const PaletteUsage& u
       for (int level = 0; level < kShadeLevels; ++level) grid.Add(ramp[level], m.pixels[level] * scale);
     }
   }
-  uint8_t background[3];
-  BackgroundQuery(usage.background, background);
-  grid.Add(background, std::max(usage.backgroundPixels, floor));
+  // The backgrounds show wherever nothing is drawn; the drawn pixels count
+  // overdraw too, so this is a lower bound, shared by the frames' pixels.
+  double framePixels = 0, drawn = 0;
+  for (const BackgroundUsage& b : usage.backgrounds) framePixels += b.framePixels;
+  for (const MaterialUsage& m : usage.materials)
+    for (double p : m.pixels) drawn += p;
+  const double uncovered = std::max(0.0, framePixels - drawn);
+  for (const BackgroundUsage& b : usage.backgrounds) {
+    uint8_t background[3];
+    BackgroundQuery(b.colour, background);
+    grid.Add(background, std::max(uncovered * (b.framePixels / framePixels), floor));
+  }
   return grid.Samples();
 }
 
@@ -293,6 +304,19 @@ void Refine(const std::vector<Sample>& s, std::vector<std::array<double, 3>>* ce
   }
 }
 
+// The entries open left, read before the host library first changes them:
+// what the scene palette must never serve worse.
+bool KnowInitialPalette(HostSession* session) {
+  if (session->initialKnown) return true;
+  uint8_t entries[kPaletteCount * 4];
+  if (SessionDevice(session)->getPaletteEntries(kPaletteFirst, kPaletteCount, entries) != 1)
+    return HostFail("SessionSetPalette: getPaletteEntries answered 0");
+  for (int i = 0; i < kPaletteCount; ++i)
+    session->initialPalette[i] = {entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]};
+  session->initialKnown = true;
+  return true;
+}
+
 }  // namespace
 
 // --- usage ---------------------------------------------------------------------
@@ -306,6 +330,15 @@ MaterialUsage* UsageOf(PaletteUsage* usage, const HostMaterial* material) {
 
 void UsageName(PaletteUsage* usage, const HostMaterial* material, const char* name) {
   UsageOf(usage, material)->name = name;
+}
+
+void UsageAddFrame(PaletteUsage* usage, Rgb8 background, double pixels) {
+  for (BackgroundUsage& b : usage->backgrounds)
+    if (b.colour.red == background.red && b.colour.green == background.green && b.colour.blue == background.blue) {
+      b.framePixels += pixels;
+      return;
+    }
+  usage->backgrounds.push_back({background, pixels});
 }
 
 void UsageAdd(PaletteUsage* usage, const HostMaterial* material, int32_t shade, bool dithered, double pixels) {
@@ -326,6 +359,7 @@ void UsageAdd(PaletteUsage* usage, const HostMaterial* material, int32_t shade, 
 // --- the model -----------------------------------------------------------------
 
 bool ColourModelOf(HostSession* session, ColourModel* model) {
+  if (!SessionIsOpen(session, "ColourModelOf")) return false;
   int32_t knee = 0, sine = 0;
   if (!SessionQuery(session, 18, &knee) || !SessionQuery(session, 17, &sine)) return false;
   GammaTables(session->gamma22, model->gamma, model->inverse);
@@ -398,6 +432,7 @@ bool ScenePaletteChoose(HostSession* session, const PaletteUsage& usage, Rgb8 co
 }
 
 bool SessionSetPalette(HostSession* session, const Rgb8 colours[kPaletteCount]) {
+  if (!SessionIsOpen(session, "SessionSetPalette") || !KnowInitialPalette(session)) return false;
   uint8_t entries[kPaletteCount * 4];
   for (int i = 0; i < kPaletteCount; ++i) {
     entries[4 * i] = colours[i].red;
@@ -405,12 +440,15 @@ bool SessionSetPalette(HostSession* session, const Rgb8 colours[kPaletteCount]) 
     entries[4 * i + 2] = colours[i].blue;
     entries[4 * i + 3] = 0;
   }
-  return SessionDevice(session)->setPaletteEntries(kPaletteFirst, kPaletteCount, entries) == 1;
+  if (SessionDevice(session)->setPaletteEntries(kPaletteFirst, kPaletteCount, entries) == 1) return true;
+  return HostFail("SessionSetPalette: setPaletteEntries answered 0");
 }
 
 bool SessionGetPalette(HostSession* session, Rgb8 colours[kPaletteCount]) {
+  if (!SessionIsOpen(session, "SessionGetPalette")) return false;
   uint8_t entries[kPaletteCount * 4];
-  if (SessionDevice(session)->getPaletteEntries(kPaletteFirst, kPaletteCount, entries) != 1) return false;
+  if (SessionDevice(session)->getPaletteEntries(kPaletteFirst, kPaletteCount, entries) != 1)
+    return HostFail("SessionGetPalette: getPaletteEntries answered 0");
   for (int i = 0; i < kPaletteCount; ++i) colours[i] = {entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]};
   return true;
 }

@@ -5,7 +5,7 @@
 // pixels each material covered at each shade level. The palette is chosen
 // from the colours those pixels ask for: each material's ramp at its shade
 // levels, each texture's texels lit at its levels (or unlit), and the
-// camera's background, weighted by pixels. The error of a palette is the
+// backgrounds the frames were cleared to, weighted by pixels. The error of a palette is the
 // CIE76 difference (CIE Lab, D65 white, the palette's display values read as
 // sRGB) between each intended lit colour and the palette entry the device's
 // tables pick for it, over the same usage.
@@ -27,15 +27,23 @@ struct MaterialUsage {
   double pixels[kShadeLevels + 1];  // by shade level; the last: unlit texels
 };
 
+// A background the frames were cleared to, and the pixels of those frames.
+struct BackgroundUsage {
+  Rgb8 colour;
+  double framePixels;
+};
+
 struct PaletteUsage {
   std::vector<MaterialUsage> materials;
-  Rgb8 background = {0, 0, 0};
-  double backgroundPixels = 0;
+  std::vector<BackgroundUsage> backgrounds;  // FrameBegin counts each frame
 };
 
 // Adds pixels of a material at a shade level (16.16); with dithered the
 // fraction splits them between the level and the next, as smooth spans do.
 void UsageAdd(PaletteUsage* usage, const HostMaterial* material, int32_t shade, bool dithered, double pixels);
+// A frame of this many pixels cleared to the background (FrameBegin calls
+// it): the background shows wherever the drawing leaves it.
+void UsageAddFrame(PaletteUsage* usage, Rgb8 background, double pixels);
 // Names a material for the reports (the name must outlive the usage).
 void UsageName(PaletteUsage* usage, const HostMaterial* material, const char* name);
 MaterialUsage* UsageOf(PaletteUsage* usage, const HostMaterial* material);
