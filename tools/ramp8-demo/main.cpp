@@ -145,6 +145,7 @@ void PrintReport(const PaletteReport& report, bool scene, int frames) {
   for (const MaterialReport& m : report.materials) {
     std::printf("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
     if (m.hueSpread >= 0) std::printf("  hue spread %5.1f degrees", m.hueSpread);
+    if (m.textured) std::printf("  off its hue %.0f pixels", m.hueOff);
     std::printf("\n");
   }
 }
