@@ -7,7 +7,8 @@
 # pkg-config and draws the same frame in both builds (Windows: under Wine,
 # needing only system DLLs); examples/c-host builds from the C records and
 # draws; a session traced through the installed shim replays through the
-# installed ramp8-replay, which finds the installed driver by itself.
+# installed ramp8-replay, which finds the installed driver by itself; the
+# variable RAMP8_DRIVER and a driver that does not load.
 # Usage: scripts/package-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,12 @@ cmp "$work/cmake.png" "$work/traced.png"
 quiet "$usr/bin/ramp8-replay" "$work/minimal.r8t"
 quiet "$usr/bin/ramp8-demo" --frames 1 --png "$work/demo.png"
 echo "package test: traced through the installed shim, replayed by the installed ramp8-replay"
+
+# RAMP8_DRIVER names the driver; one that does not load is said with the
+# loader's reason. An example asked for --help writes no file of that name.
+said=$(cd "$work" && RAMP8_DRIVER=$work/none/libramp8.so "$usr/bin/ramp8-demo" --frames 1 --png x.png 2>&1) && exit 1
+grep -qF "ramp8-demo: LoadDriver: cannot load $work/none/libramp8.so: " <<<"$said" || { echo "$said"; exit 1; }
+(cd "$work" && quiet ./minimal-host --help) && [ ! -e "$work/--help" ]
 
 configure -S examples/c-host -B "$work/c-cmake" -DCMAKE_PREFIX_PATH="$usr"
 quiet cmake --build "$work/c-cmake"
