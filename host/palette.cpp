@@ -686,46 +686,49 @@ Linear Representable(const ColourModel& model, const Linear& e) {
   return r;
 }
 
-// Places an entry for each lookup, heaviest first, up to `room` of them:
-// of the points from the ramp colour toward the asked colour and the
+// Adds an entry for each lookup, heaviest first, while the palette has
+// room: of the points from the ramp colour toward the asked colour and the
 // initial palette's entry, the one nearest the asked colour that the lookup
 // finds nearest of all entries and that takes no lookup placed before from
 // its entry; none where that serves no better than the entry it finds now.
-void DedicateRampEntries(const ColourModel& model, std::vector<RampLookup> lookups, int room,
-                         std::vector<Linear>* entries) {
+// A lookup still served worse than by the initial palette then gets that
+// palette's entry back, and the clustered entries nearer to it move out
+// just past it.
+void DedicateRampEntries(const ColourModel& model, std::vector<RampLookup> lookups, std::vector<Linear>* entries) {
   std::stable_sort(lookups.begin(), lookups.end(),
                    [](const RampLookup& a, const RampLookup& b) { return a.weight > b.weight; });
+  const size_t clustered = entries->size();
+  if (clustered == 0) return;
+  auto nearestTo = [&](const uint8_t query[3]) {
+    size_t nearest = 0;
+    for (size_t e = 1; e < entries->size(); ++e)
+      if (Distance2((*entries)[e], query) < Distance2((*entries)[nearest], query)) nearest = e;
+    return (*entries)[nearest];
+  };
+  auto errorOf = [&](const Linear& entry, const RampLookup& r) {
+    uint8_t shown[3], target[3];
+    for (int ch = 0; ch < 3; ++ch) shown[ch] = model.inverse[entry[ch]], target[ch] = model.inverse[r.target[ch]];
+    double a[3], b[3];
+    LabOf(shown, a);
+    LabOf(target, b);
+    return DeltaE(a, b);
+  };
   struct Placed {
     const RampLookup* lookup;
     int distance2;  // from its query to its entry
   };
   std::vector<Placed> placed;
-  auto errorOf = [&](const Linear& p, const double targetLab[3]) {
-    uint8_t display[3];
-    for (int ch = 0; ch < 3; ++ch) display[ch] = model.inverse[p[ch]];
-    double lab[3];
-    LabOf(display, lab);
-    return DeltaE(lab, targetLab);
-  };
   for (const RampLookup& r : lookups) {
-    if (static_cast<int>(placed.size()) >= room) break;
-    int nearest = 0;
-    for (size_t e = 1; e < entries->size(); ++e)
-      if (Distance2((*entries)[e], r.query) < Distance2((*entries)[nearest], r.query)) nearest = static_cast<int>(e);
-    if (entries->empty()) continue;
-    const int nearest2 = Distance2((*entries)[nearest], r.query);
-    double targetLab[3];
-    uint8_t targetDisplay[3];
-    for (int ch = 0; ch < 3; ++ch) targetDisplay[ch] = model.inverse[r.target[ch]];
-    LabOf(targetDisplay, targetLab);
+    if (entries->size() >= static_cast<size_t>(kPaletteCount)) break;
+    const int nearest2 = Distance2(nearestTo(r.query), r.query);
     Linear best{};
-    double bestError = errorOf((*entries)[nearest], targetLab);
+    double bestError = errorOf(nearestTo(r.query), r);
     bool found = false;
     auto consider = [&](const Linear& p) {
       if (Distance2(p, r.query) >= nearest2) return;
       for (const Placed& other : placed)
         if (Distance2(p, other.lookup->query) <= other.distance2) return;
-      const double error = errorOf(p, targetLab);
+      const double error = errorOf(p, r);
       if (error < bestError) best = p, bestError = error, found = true;
     };
     for (int step = 4; step >= 0; --step) {
@@ -739,18 +742,9 @@ void DedicateRampEntries(const ColourModel& model, std::vector<RampLookup> looku
     entries->push_back(best);
     placed.push_back({&r, Distance2(best, r.query)});
   }
-  // Lookups still served worse than by the initial palette get its entry
-  // back, and the clustered entries nearer to them move out past it.
-  const size_t clustered = entries->size() - placed.size();
   for (const RampLookup& r : lookups) {
-    int nearest = 0;
-    for (size_t e = 1; e < entries->size(); ++e)
-      if (Distance2((*entries)[e], r.query) < Distance2((*entries)[nearest], r.query)) nearest = static_cast<int>(e);
-    double targetLab[3];
-    uint8_t targetDisplay[3];
-    for (int ch = 0; ch < 3; ++ch) targetDisplay[ch] = model.inverse[r.target[ch]];
-    LabOf(targetDisplay, targetLab);
-    if (errorOf((*entries)[nearest], targetLab) <= errorOf(r.initial, targetLab) + kPaletteWorstMargin / 2) continue;
+    if (entries->size() >= static_cast<size_t>(kPaletteCount)) break;
+    if (errorOf(nearestTo(r.query), r) <= errorOf(r.initial, r) + kPaletteWorstMargin / 2) continue;
     const int keep2 = Distance2(r.initial, r.query);
     for (size_t e = 0; e < clustered; ++e) {
       Linear& c = (*entries)[e];
@@ -790,7 +784,7 @@ void Plan(const ColourModel& model, const PaletteUsage& usage, const SamplePlan&
   if (room > 0) {
     // The device matches the entries' display values read through its gamma.
     for (Linear& e : entries) e = Representable(model, e);
-    DedicateRampEntries(model, wanted, room, &entries);
+    DedicateRampEntries(model, wanted, &entries);
   }
   if (entries.empty()) entries.push_back({0, 0, 0});
   for (int i = 0; i < kPaletteCount; ++i) {
