@@ -1,4 +1,4 @@
-// The trace file, version 1 (the README's "The trace format" section says
+// The trace file, version 1 (docs/traces.md, "The trace format", says
 // the same for host writers).
 //
 //   header   8 bytes "R8TRACE\x1A", u32 version

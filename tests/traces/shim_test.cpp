@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "host/draw.h"
+#include "host/polygon.h"
 #include "host/window.h"
 #include "replay.h"
 #include "trace_fixture.h"
@@ -46,31 +47,42 @@ void HostCrashHandler(int) { _exit(kCrashExit); }
 void CatchHostCrashes() { signal(SIGSEGV, HostCrashHandler); }
 #endif
 
-// Its first frame drawn with a textured material that has no texture, the
-// host dies in the driver before showing anything. The trace holds every
-// call up to that one, and the replay names it; the host's own crash
-// handler still has the crash.
+// Its first frame begun, the host draws a textured triangle straight
+// through the slot with a texture that has no texels, and dies in the driver
+// before showing anything.
+void CrashingHost(const std::string& trace) {
+  CatchHostCrashes();
+  SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
+  LoadedDriver shim;
+  if (!LoadDriver(ShimLibrary().c_str(), &shim)) std::exit(3);
+  static HostSession session;
+  static HostCamera camera;
+  if (!OpenWithCamera(shim, &session, &camera, 64, 48)) std::exit(4);
+  FrameBegin(&camera);
+  static TextureRecord texture{};  // no texels
+  static MaterialRecord material{};
+  material.texture = &texture;
+  static VertexRecord corners[3]{};
+  const int xy[3][2] = {{4, 4}, {4, 40}, {60, 20}};
+  for (int i = 0; i < 3; ++i) {
+    corners[i].screenX = xy[i][0] << 16;
+    corners[i].screenY = xy[i][1] << 16;
+    corners[i].screenZ = 1 << 24;
+    corners[i].u = 64 * i << 8;
+    corners[i].v = 32 * i << 8;
+  }
+  VertexRecord* const list[3] = {&corners[0], &corners[1], &corners[2]};
+  static PolygonStorage storage;
+  SlotOf(&session, SlotSet::B, kSlotTextured)(BuildPolygon(&storage, &material, 0, list, 3), 0);
+  std::exit(0);
+}
+
+// The trace holds every call up to the one the host died in, and the replay
+// names it; the host's own crash handler still has the crash.
 TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
   const std::string trace = ScratchFile("crash.r8t");
   std::remove(trace.c_str());
-  EXPECT_EXIT(
-      {
-        CatchHostCrashes();
-        SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
-        LoadedDriver shim;
-        if (!LoadDriver(ShimLibrary().c_str(), &shim)) std::exit(3);
-        static HostSession session;
-        static HostCamera camera;
-        if (!OpenWithCamera(shim, &session, &camera, 64, 48)) std::exit(4);
-        HostMaterial bare;
-        MaterialInit(&session, &bare, MaterialSettings{});
-        CameraLookAt(&camera, {0, 0, 6}, {0, 0, 0}, {0, 1, 0});
-        FrameBegin(&camera);
-        DrawMesh(&camera, MeshQuad(4, 4, 1, 1), AffineIdentity(), &bare,
-                 LightingFor(&session, {0, 0, 1}, 0.9f, 0.3f), SlotSet::B);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(kCrashExit), "");
+  EXPECT_EXIT(CrashingHost(trace), ::testing::ExitedWithCode(kCrashExit), "");
   ReplayOptions options;
   options.trace = trace;
   options.driver = DriverPathBesideProgram();
@@ -78,7 +90,7 @@ TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
   EXPECT_FALSE(report.complete);
   EXPECT_FALSE(report.stopped);
   EXPECT_EQ(report.mismatches, 0);
-  EXPECT_GE(report.calls, 8);  // entry, bootstrap, open, the camera, the frame's begin and clears, the transform
+  EXPECT_GE(report.calls, 7);  // entry, bootstrap, open, the camera, the frame's begin and clears
   EXPECT_TRUE(Says(report, "cut short in call " + std::to_string(report.calls) + " (frame 0) setB.textured("))
       << report.lines.back();
 }
