@@ -12,10 +12,7 @@
 namespace {
 
 void ExpectReplaysToTheEnd(const std::string& trace, int frames) {
-  ReplayOptions options;
-  options.trace = trace;
-  options.driver = DriverPathBesideProgram();
-  const ReplayReport report = Replay(options);
+  const ReplayReport report = ReplayThroughOurDriver(trace);
   EXPECT_TRUE(report.complete);
   EXPECT_FALSE(report.stopped);
   EXPECT_EQ(report.mismatches, 0);

@@ -83,10 +83,7 @@ TEST(Shim, AHostThatCrashesKeepsItsTraceUpToTheCrash) {
   const std::string trace = ScratchFile("crash.r8t");
   std::remove(trace.c_str());
   EXPECT_EXIT(CrashingHost(trace), ::testing::ExitedWithCode(kCrashExit), "");
-  ReplayOptions options;
-  options.trace = trace;
-  options.driver = DriverPathBesideProgram();
-  const ReplayReport report = Replay(options);
+  const ReplayReport report = ReplayThroughOurDriver(trace);
   EXPECT_FALSE(report.complete);
   EXPECT_FALSE(report.stopped);
   EXPECT_EQ(report.mismatches, 0);

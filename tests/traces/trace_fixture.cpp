@@ -14,6 +14,7 @@
 
 #include "host/draw.h"
 #include "host/window.h"
+#include "replay.h"
 
 namespace {
 
@@ -102,6 +103,13 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!f) return false;
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && written;
+}
+
+ReplayReport ReplayThroughOurDriver(const std::string& trace) {
+  ReplayOptions options;
+  options.trace = trace;
+  options.driver = DriverPathBesideProgram();
+  return Replay(options);
 }
 
 bool RecordThroughShim(const std::string& path, const std::function<void(LoadedDriver)>& host) {

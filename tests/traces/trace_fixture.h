@@ -18,6 +18,10 @@ void SetEnvironment(const char* name, const char* value);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+struct ReplayReport;
+// The trace replayed through this build's driver, with the default options.
+ReplayReport ReplayThroughOurDriver(const std::string& trace);
+
 // Loads the shim, which loads the driver beside it, runs host with it and
 // unloads it, recording into path. False when the shim does not load.
 bool RecordThroughShim(const std::string& path, const std::function<void(LoadedDriver)>& host);
