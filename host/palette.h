@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "entry/colour_model.h"
 #include "host/material.h"
 
 constexpr int kPaletteFirst = 10;    // the device's entries; 0..9 and 246..255 are the system's
 constexpr int kPaletteCount = 236;
-constexpr int kShadeLevels = 32;
+constexpr int kShadeLevels = kRampShades;
 constexpr int kUnlitLevel = kShadeLevels;  // usage of texels drawn without the shade table
 
 struct MaterialUsage {
@@ -48,15 +49,14 @@ void UsageAddFrame(PaletteUsage* usage, Rgb8 background, double pixels);
 void UsageName(PaletteUsage* usage, const HostMaterial* material, const char* name);
 MaterialUsage* UsageOf(PaletteUsage* usage, const HostMaterial* material);
 
-// The device's colour model as the host computes it: gamma, ramp knee and
+// The device's colour model (entry/colour_model.h, the one the device's
+// tables are built from) at the session's settings: gamma, ramp knee and
 // sine, and the ramps' base colour. The ramp colours and lit colours below
-// equal those the device's rebuild asks its nearest-colour search for.
+// are those the device's rebuild asks its nearest-colour search for.
 struct ColourModel {
   uint8_t gamma[256];    // display -> linear
   uint8_t inverse[256];  // linear -> display
-  float knee;
-  float position[kShadeLevels];  // shade level -> ramp position x
-  int base[3];                   // bytes 0..256
+  RampShape ramps;       // knee, shade level -> ramp position x, base colour
 };
 bool ColourModelOf(HostSession* session, ColourModel* model);
 // The 32 linear colours of ramp 0..144 (144: grey), shade 0 first.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the driver's include lines against its layers.
+"""Checks the driver's include lines against its layers, and the host
+library's against what the driver shares with it.
 
-    scripts/check-layers.py [SRC_DIR]
+    scripts/check-layers.py [SRC_DIR [HOST_DIR]]
 
 Every file under SRC_DIR (default: src next to this script) belongs to the
 subsystem of its top folder. It may include any header of its own
@@ -9,7 +10,12 @@ subsystem, and of a subsystem in a lower layer only the public headers
 named below. An include upwards, sideways (within one layer) or into
 another subsystem's private headers is reported, and so is a public header
 that includes a private one (it would hand the private one to every
-includer). Any report makes the exit status 1.
+includer).
+
+The host library (HOST_DIR, default host next to SRC_DIR) is compiled into
+host programs, apart from the driver it loads: of the driver it may include
+only the headers named in SHARED, and a shared header may include no other
+header of the driver. Any report makes the exit status 1.
 """
 import os
 import re
@@ -18,12 +24,17 @@ import sys
 # Bottom layer first. Each subsystem with its public headers; every other
 # header of its folder is private to it.
 LAYERS = [
-    {"entry": ["records.h", "slot.h", "alloc.h", "entry.h"]},
+    {"entry": ["records.h", "slot.h", "alloc.h", "entry.h", "colour_model.h"]},
     {"colour": ["colour.h"], "raster": ["raster.h", "checked.h"]},
     {"device": ["device.h"]},
     {"output": ["output.h"]},
     {"windows": ["front.h"]},
 ]
+
+# What the driver shares with the host library: the records and their slot
+# convention, the entry (for a driver linked in), and the colour model both
+# build the colour tables' colours from.
+SHARED = {"entry/records.h", "entry/slot.h", "entry/entry.h", "entry/colour_model.h"}
 
 LAYER_OF = {name: depth for depth, layer in enumerate(LAYERS) for name in layer}
 PUBLIC = {f"{name}/{header}" for layer in LAYERS for name, headers in layer.items() for header in headers}
@@ -54,6 +65,8 @@ def check_file(src, relative):
                 continue
             if is_public and target not in PUBLIC:
                 problems.append(f"{where}: a public header may include only public headers")
+            if relative in SHARED and target not in SHARED:
+                problems.append(f"{where}: a header shared with the host library may include only shared headers")
             if other == owner:
                 continue
             if LAYER_OF[other] > LAYER_OF[owner]:
@@ -65,20 +78,48 @@ def check_file(src, relative):
     return problems
 
 
+def check_host_file(src, host, relative):
+    """A host file's includes: its own library's headers, and the shared ones of the driver."""
+    problems = []
+    root = os.path.dirname(host)
+    with open(os.path.join(host, relative), encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            name = match.group(1)
+            if os.path.isfile(os.path.join(host, os.path.dirname(relative), name)) or (
+                name.startswith(os.path.basename(host) + "/") and os.path.isfile(os.path.join(root, name))
+            ):
+                continue
+            where = f"host/{relative}:{number}: includes {name}"
+            if not os.path.isfile(os.path.join(src, name)):
+                problems.append(f"{where}, which is a header of neither the host library nor the driver")
+            elif os.path.normpath(name).replace(os.sep, "/") not in SHARED:
+                problems.append(f"{where}: the driver shares only {', '.join(sorted(SHARED))} with the host library")
+    return problems
+
+
+def source_files(folder):
+    for root, folders, files in os.walk(folder):
+        folders.sort()
+        for name in sorted(files):
+            if name.endswith((".h", ".cpp")):
+                yield os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
+    host = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(src, "..", "host"))
     problems = []
-    for root, folders, files in os.walk(src):
-        folders.sort()
-        for name in sorted(files):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            relative = os.path.relpath(os.path.join(root, name), src).replace(os.sep, "/")
-            if "/" not in relative or subsystem(relative) not in LAYER_OF:
-                problems.append(f"{relative}: outside every subsystem's folder")
-                continue
-            problems.extend(check_file(src, relative))
+    for relative in source_files(src):
+        if "/" not in relative or subsystem(relative) not in LAYER_OF:
+            problems.append(f"{relative}: outside every subsystem's folder")
+            continue
+        problems.extend(check_file(src, relative))
+    for relative in source_files(host):
+        problems.extend(check_host_file(src, host, relative))
     for problem in problems:
         print(f"layers: {problem}", file=sys.stderr)
     return 1 if problems else 0

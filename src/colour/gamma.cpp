@@ -15,17 +15,7 @@ float Gamma() { return gColour.gamma; }
 const uint8_t* GammaTable() { return gColour.gammaTable; }
 const uint8_t* InverseGammaTable() { return gColour.inverseGammaTable; }
 
-void RebuildGammaTables() {
-  const double gamma = gColour.gamma;
-  const double inverse = 1.0 / gamma;
-  const double step = 1.0 / 255;
-  gColour.gammaTable[0] = gColour.inverseGammaTable[0] = 0;
-  for (int i = 1; i < 256; ++i) {
-    double x = i * step;
-    gColour.gammaTable[i] = static_cast<uint8_t>(std::pow(x, gamma) * 255 + 0.5);
-    gColour.inverseGammaTable[i] = static_cast<uint8_t>(std::pow(x, inverse) * 255 + 0.5);
-  }
-}
+void RebuildGammaTables() { GammaTables(gColour.gamma, gColour.gammaTable, gColour.inverseGammaTable); }
 
 void ApplyGamma(const uint8_t* source, uint8_t* destination) {
   for (int k = 0; k < 3; ++k) destination[k] = gColour.gammaTable[source[k]];

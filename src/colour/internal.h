@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../entry/colour_model.h"
 #include "colour.h"
 
 struct ColourTreeNode;  // the nearest-colour search's (match.cpp)
@@ -91,17 +92,17 @@ void ApplyInverseGamma(const uint8_t* source, uint8_t* destination);
 // linear colours it was grown for then stay in use.
 bool ResetColourMatching();
 
-// Palette construction and tables.
-void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue);
+// Palette construction and tables. The colours themselves are the colour
+// model's (entry/colour_model.h: HsvToRgb, LitColour, RampSlotOf, ...),
+// which the host library shares; these apply it to the driver's options.
 int MakeInitialRamp(uint8_t* dest, float hue, float saturation);  // 23 display triples
 int BuildInitialPalette(uint8_t* dest);                            // 221 RGB triples
 void MakeShadeRamp(uint8_t* dest, float hue, float saturation);    // 32 linear triples
 void MakeRampShades(int ramp, uint8_t* dest);  // ramp 0..144 (144 grey): the rebuild's 32 triples
-int RampSlotOf(int ramp, int shade);           // where shade 0..31 of a ramp sits in RampMap
 float ShadePosition(int shade);
 void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256
-// Linear colour of a palette entry lit at shade position x (one ShadeTable cell).
-void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out);
+// rampKnee, rampSine and the context's rampBaseColour, as the rebuild reads them.
+RampShape CurrentRampShape();
 // A ramp map's grey block whole: entries 0..31 the grey ramp, 32..127 its
 // lightest entry and 128..255 its darkest.
 void BuildGreyBlock(const uint8_t* map, uint8_t* block);

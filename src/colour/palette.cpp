@@ -1,10 +1,8 @@
-// The driver's palette ramps, the ramp map and the shade table. Three colour
-// spaces meet here: display bytes (the palette), linear bytes (GammaTable of a
-// display byte; ramps and matching) and float hue/saturation/value. Float
-// widths and truncations are part of the result: every table entry depends on
-// them, so the arithmetic below stays in 32-bit floats unless marked.
+// The driver's palette ramps, the ramp map and the shade table, from the
+// colour model (entry/colour_model.h) at the driver's ramp options. Float
+// widths and truncations are part of the result, as there: the initial ramps
+// below stay in 32-bit floats.
 #include <bit>
-#include <cmath>
 
 #include "../entry/entry.h"
 #include "internal.h"
@@ -12,7 +10,7 @@
 namespace {
 
 constexpr int kInitialRampLength = 23;
-constexpr int kShadeRampLength = 32;
+static_assert(kShadeRows == kRampShades && kGreyRamp == kGreyRampNumber * 32);
 
 struct InitialRamp {
   int start;
@@ -37,37 +35,22 @@ constexpr InitialRamp kInitialRamps[10] = {
 
 }  // namespace
 
-// The dark end of every ramp blends into the host's base colour; 0xFFFF and
-// above count as 256.
+// The dark end of every ramp blends into the host's base colour.
 void RampBaseBytes(int* base) {
   const HostContext* context = CurrentHostContext();
-  for (int ch = 0; ch < 3; ++ch) {
-    int32_t component = context ? context->rampBaseColour[ch] : 0;
-    int byte = component >= 0xFFFF ? 256 : component <= 0 ? 0 : (component + 128) >> 8;
-    base[ch] = byte;
-  }
+  for (int ch = 0; ch < 3; ++ch) base[ch] = RampBaseByte(context ? context->rampBaseColour[ch] : 0);
+}
+
+RampShape CurrentRampShape() {
+  const HostContext* context = CurrentHostContext();
+  const int32_t none[3] = {0, 0, 0};
+  return MakeRampShape(gColour.rampSine, gColour.rampKnee, context ? context->rampBaseColour : none);
 }
 
 namespace {
 
-// Blend weights below the knee: a (16.16) of the pure colour, the rest base.
-struct KneeBlend {
-  int w1;
-  int w0;
-};
-
-KneeBlend BlendBelowKnee(float x, float knee) {
-  int a = static_cast<int>(x * (1.0f / knee) * 65536.0f);
-  return {(a + 128) >> 8, (0x10080 - a) >> 8};
-}
-
-int BlendChannel(int c, int w1, int rest) {
-  int sum = c * w1 + rest;
-  return (sum > 0xFFFF ? 0xFFFF : sum) >> 8;
-}
-
 void StoreRamp(int ramp, const uint8_t* triples) {
-  for (int j = 0; j < kShadeRampLength; ++j) {
+  for (int j = 0; j < kRampShades; ++j) {
     const uint8_t* t = triples + 3 * j;
     gColour.rampMap[RampSlotOf(ramp, j)] = static_cast<uint8_t>(NearestColour(t[0], t[1], t[2]));
   }
@@ -77,22 +60,19 @@ bool RebuildTables8() {
   // Every lookup below is answered once the reset has made a root, so this
   // is the only way the rebuild fails, and it fails before a table changes.
   if (!ResetColourMatching()) return false;
-  uint8_t triples[kShadeRampLength * 3];
+  const RampShape shape = CurrentRampShape();
+  uint8_t triples[kRampShades * 3];
   for (int ramp = 0; ramp < kRampSlots / 32; ++ramp) {
-    MakeRampShades(ramp, triples);
+    RampColours(shape, ramp, triples);
     StoreRamp(ramp, triples);
   }
   BuildGreyBlock(gColour.rampMap, gColour.greyBlock);
 
-  int base[3];
-  RampBaseBytes(base);
-  float position[kShadeRows];
-  for (int s = 0; s < kShadeRows; ++s) position[s] = ShadePosition(s);
   for (int p = 0; p < 256; ++p) {
     const uint8_t* linear = gColour.linear[p];  // taken by the reset above
     for (int s = 0; s < kShadeRows; ++s) {
       int lit[3];
-      LitColour(linear, position[s], gColour.rampKnee, base, lit);
+      LitColour(linear, shape.position[s], shape.knee, shape.base, lit);
       gColour.shadeTable[s * 256 + p] = static_cast<uint8_t>(NearestColour(lit[0], lit[1], lit[2]));
     }
   }
@@ -119,29 +99,6 @@ void RebuildTables16() {
 }
 
 }  // namespace
-
-void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue) {
-  uint32_t bits = std::bit_cast<uint32_t>(hue);
-  if (bits > 0x80000000u)
-    hue = 0.0f;
-  else if (static_cast<int32_t>(bits) > 0x3F800000)
-    hue = 1.0f;
-  float h6 = hue * 6.0f;
-  int sector = static_cast<int>(h6);
-  float f = h6 - static_cast<float>(sector);
-  float p = (1.0f - saturation) * value;
-  float q = value * (1.0f - saturation * f);
-  float t = value * (1.0f - saturation * (1.0f - f));
-  const float rgb[6][3] = {{value, t, p}, {q, value, p}, {p, value, t},
-                           {p, q, value}, {t, p, value}, {value, p, q}};
-  // Hue 1.0 is sector 6 with f = 0, which is red again.
-  const float* out = rgb[sector % 6];
-  // The product with 255 is exact in double, so truncation sees its true value.
-  auto toByte = [](float c) { return static_cast<uint8_t>(static_cast<int>(static_cast<double>(c) * 255.0)); };
-  *red = toByte(out[0]);
-  *green = toByte(out[1]);
-  *blue = toByte(out[2]);
-}
 
 int MakeInitialRamp(uint8_t* dest, float hue, float saturation) {
   uint8_t* out = dest;
@@ -172,54 +129,13 @@ int BuildInitialPalette(uint8_t* dest) {
   return kInitialColours;
 }
 
-float ShadePosition(int shade) {
-  if (gColour.rampSine == 0) return static_cast<float>(shade) * (1.0f / 31.0f);
-  return static_cast<float>(std::sin(shade * (1.0 / 31) * 3.14159265358979323846 * 0.5));
-}
+float ShadePosition(int shade) { return ShadePosition(shade, gColour.rampSine); }
 
 void MakeShadeRamp(uint8_t* dest, float hue, float saturation) {
-  const float knee = gColour.rampKnee;
-  int base[3];
-  RampBaseBytes(base);
-  for (int s = 0; s < kShadeRampLength; ++s, dest += 3) {
-    const float x = ShadePosition(s);
-    if (x < knee) {
-      uint8_t c[3];
-      HsvToRgb(hue, saturation, (0.8f / knee) * x, c, c + 1, c + 2);
-      KneeBlend blend = BlendBelowKnee(x, knee);
-      for (int ch = 0; ch < 3; ++ch) dest[ch] = static_cast<uint8_t>(BlendChannel(c[ch], blend.w1, base[ch] * blend.w0));
-    } else {
-      float above = x - knee;
-      HsvToRgb(hue, saturation - above * (saturation / (1.0f - knee)), 0.8f + (0.2f / (1.0f - knee)) * above, dest,
-               dest + 1, dest + 2);
-    }
-  }
+  ShadeRampColours(CurrentRampShape(), hue, saturation, dest);
 }
 
-void LitColour(const uint8_t* linear, float x, float knee, const int* base, int* out) {
-  if (x < knee) {
-    KneeBlend blend = BlendBelowKnee(x, knee);
-    for (int ch = 0; ch < 3; ++ch) out[ch] = BlendChannel(linear[ch], blend.w1, base[ch] * blend.w0);
-    return;
-  }
-  // Above the knee the entry fades to white; white keeps only whole 1/256
-  // steps so the sum stays within 0xFFFF plus rounding.
-  int a = static_cast<int>((x - knee) * (1.0f / (1.0f - knee)) * 65536.0f);
-  int wc = 0x10000 - a;
-  int w1 = (wc + 128) >> 8;
-  int white = (0x10080 - wc) & ~0xFF;
-  for (int ch = 0; ch < 3; ++ch) out[ch] = BlendChannel(linear[ch], w1, white);
-}
-
-void MakeRampShades(int ramp, uint8_t* dest) {
-  if (ramp == kGreyRamp / 32)
-    MakeShadeRamp(dest, -1.0f, 0.0f);
-  else
-    MakeShadeRamp(dest, static_cast<float>(ramp / 4) * (1.0f / 36.0f), static_cast<float>(ramp % 4 + 1) * 0.25f);
-}
-
-// Odd ramps run light to dark; the grey ramp (144) is even.
-int RampSlotOf(int ramp, int shade) { return ramp * 32 + ((ramp & 1) ? 31 - shade : shade); }
+void MakeRampShades(int ramp, uint8_t* dest) { RampColours(CurrentRampShape(), ramp, dest); }
 
 void BuildGreyBlock(const uint8_t* map, uint8_t* block) {
   for (int i = 0; i < 32; ++i) block[i] = map[kGreyRamp + i];
