@@ -52,15 +52,14 @@ struct TexturedFamily {
     values[0] = v->u;
     values[1] = v->v;
     if constexpr (K.depth) values[kZ] = v->screenZ;
-    // 16.16 shade to 8.8, taken as an unsigned 16-bit number.
-    if constexpr (kSmooth) values[kShade] = static_cast<uint16_t>(v->shade >> 8);
+    if constexpr (kSmooth) values[kShade] = SmoothVertexShade(v->shade);
   }
 
   void Start(int topY, const int32_t* start, const int32_t* rowSteps, const int32_t* pixelSteps) const {
     SpanState& s = gSpan;
     const MaterialRecord* material = polygon->material;
     s.texels = material->texture->texels;
-    if constexpr (K.lighting == Lighting::kFlat) s.shadeRow = gTarget.tables.shadeTable + 256 * (polygon->shade >> 16);
+    if constexpr (K.lighting == Lighting::kFlat) s.shadeRow = FlatShadeRow(polygon->shade);
     if constexpr (kSmooth) {
       s.shadeRow = gTarget.tables.shadeTable;
       s.shade = start[kShade];
@@ -87,6 +86,9 @@ struct TexturedFamily {
   }
 
   void Run() const { kSpan(&gSpan); }
+#if defined(RAMP8_CHECKED)
+  bool CheckedInputs(const char* routine) const { return CheckedTexture(routine, polygon->material); }
+#endif
 };
 
 template <AffineKind K>

@@ -178,10 +178,14 @@ struct Fill {
   }
 
   void Run() const { FillSpan<kSmooth, kScreenDoor, kDepth>(&gSpan); }
+#if defined(RAMP8_CHECKED)
+  bool CheckedInputs(const char*) const { return true; }
+#endif
 };
 
 template <bool kSmooth, bool kScreenDoor, bool kDepth>
 int FillPolygon(PolygonRecord* polygon, int reverse) {
+  if (!RAMP8_CHECK(CheckedCamera(__func__))) return 0;
   Fill<kSmooth, kScreenDoor, kDepth> fill(polygon);
   WalkFan(polygon, reverse, [&](const VertexRecord* a, const VertexRecord* b, const VertexRecord* c) {
     DrawAffineTriangle(fill, a, b, c);

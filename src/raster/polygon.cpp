@@ -21,6 +21,7 @@ namespace {
 
 template <int kGroup>
 int DrawPolygon(PolygonRecord* polygon, int reverse) {
+  if (!RAMP8_CHECK(CheckedCamera(__func__) && CheckedTexture(__func__, polygon->material))) return 0;
   const TriangleHandler handler = HandlerTable[kGroup + (polygon->material->styleFlags & gTarget.frame.handlerMask)];
   WalkFan(polygon, reverse, [&](VertexRecord* a, VertexRecord* b, VertexRecord* c) { handler(polygon, a, b, c); });
   return 0;

@@ -102,6 +102,7 @@ inline void WalkFan(PolygonRecord* polygon, int reverse, Triangle&& triangle) {
 //                const int32_t* pixelSteps);               // once per drawn triangle
 //     void LeftEdge(const int32_t* rowSteps);              // second run, new left edge
 //     void Run();                                          // draws gSpan.lineCount rows
+//     bool CheckedInputs(const char* routine);             // checked build: what it reads exists
 //   };
 //
 // Before Start the skeleton has set leftX, rightX, leftStep, rightStep, rowPtr
@@ -155,7 +156,7 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
     const int lines = leftIsF ? dyG : dyF;
     const int width = upperRight->x - upperLeft->x;
     if (width <= 0 || lines == 0) return;
-    if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx))) return;
+    if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx) && family.CheckedInputs(__func__))) return;
     load();
     const Values& vl = leftIsF ? vf : vt;
     const Values& vr = leftIsF ? vt : vg;
@@ -180,7 +181,7 @@ void DrawAffineTriangle(Family& family, const VertexRecord* a, const VertexRecor
   const int32_t rightStep = EdgeSlope(gx - tx, dyG);
   const int32_t slopeDifference = WrapDifference(rightStep, leftStep);
   if (slopeDifference <= 0) return;
-  if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx))) return;
+  if (!RAMP8_CHECK(CheckedRowTable(__func__, ty, tx) && family.CheckedInputs(__func__))) return;
   load();
   s.leftStep = leftStep;
   s.rightStep = rightStep;

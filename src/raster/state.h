@@ -41,6 +41,18 @@ struct SpanState {
 extern SpanState gSpan;
 extern DrawTarget gTarget;
 
+// A polygon or vertex shade (16.16) kept to the 32 levels of the shade table
+// and of a ramp, 0.0 up to 31.99998. Shades outside them break the host
+// contract; they draw as the nearest level instead of reading past a table.
+inline int32_t ClampShade(int32_t shade) { return shade < 0 ? 0 : shade > 0x1FFFFF ? 0x1FFFFF : shade; }
+
+// The shade table row of a flat-lit polygon: row (shade >> 16).
+inline const uint8_t* FlatShadeRow(int32_t shade) { return gTarget.tables.shadeTable + 256 * (ClampShade(shade) >> 16); }
+
+// A vertex shade as the smooth-lit setups interpolate it: 8.8, taken as an
+// unsigned 16-bit number.
+inline int32_t SmoothVertexShade(int32_t shade) { return static_cast<uint16_t>(ClampShade(shade) >> 8); }
+
 // The opaque routines' 16-bit depth rule: a pixel passes when the entry's
 // upper half is not above z's, (entry >> 16) <= (z >> 16), which is this
 // with one operation fewer.

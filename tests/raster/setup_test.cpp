@@ -172,6 +172,7 @@ struct SpyFamily {
       gSpan.rowPtr += gSpan.pitch;
     }
   }
+  bool CheckedInputs(const char*) const { return true; }
 };
 
 struct Vertex {

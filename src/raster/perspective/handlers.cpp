@@ -142,7 +142,7 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
   Corner k[3];
   for (int i = 0; i < 3; ++i) {
     const VertexRecord* x = v[(top + i) % 3];
-    k[i] = {x->x, x->y, w[(top + i) % 3], x->u, x->v, x->screenZ, static_cast<uint16_t>(x->shade >> 8)};
+    k[i] = {x->x, x->y, w[(top + i) % 3], x->u, x->v, x->screenZ, SmoothVertexShade(x->shade)};
   }
   const Corner &t = k[0], &f = k[1], &g = k[2];
   const int r1 = f.y - t.y, r2 = g.y - t.y;
@@ -159,7 +159,7 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
     rightStep = EdgeSlope(g.x - t.x, r2);
     if (rightStep <= leftStep) return;
   }
-  if (!RAMP8_CHECK(CheckedRowTable(__func__, t.y, t.x))) return;
+  if (!RAMP8_CHECK(CheckedRowTable(__func__, t.y, t.x) && CheckedTexture(__func__, polygon->material))) return;
 
   SpanState& s = gSpan;
   s.spanDirection = direction;
@@ -167,7 +167,7 @@ void DrawPerspective(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, V
   const DrawTarget& target = gTarget;
   s.pitch = target.frame.pitch;
   s.rowPtr = target.frame.rows[t.y];
-  if constexpr (R.lighting == Lighting::kFlat) s.shadeRow = target.tables.shadeTable + 256 * (polygon->shade >> 16);
+  if constexpr (R.lighting == Lighting::kFlat) s.shadeRow = FlatShadeRow(polygon->shade);
   if constexpr (kSmooth) s.shadeRow = target.tables.shadeTable;
   if constexpr (R.depth) StartDepthRows(t.y);
   if constexpr (R.noise) s.noiseSeed = (direction ? target.frame.ditherRowY2 : target.frame.ditherRowY)[t.y & 7];
