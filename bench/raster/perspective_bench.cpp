@@ -39,8 +39,8 @@ Batch RecedingFullScreen() {
 // same batch, alternating, and their ratio. Screen-door handlers count the
 // pixels they consider (the triangles' area).
 void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspective, Batch (*make)()) {
-  HandlerFeatures twinFeatures = perspective->features;
-  twinFeatures.perspective = false;
+  Features twinFeatures = perspective->features;
+  twinFeatures.projection = Projection::kAffine;
   const HandlerInfo* twin = FindHandler(twinFeatures);
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
@@ -50,31 +50,24 @@ void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspe
   Report(state, {"Mpx/s", "affine twin", 0.7}, perspectiveRate, affineRate);
 }
 
-// The family a handler draws with, and its minimal loop.
+// The minimal loop of each perspective handler's family.
 struct FamilyLoop {
-  const char* name;
+  Features features;
   MinimalLoop loop;
 };
-template <FamilyRules R>
-void MinimalLoopOf(Screen& s) {
-  MinimalPerspective<R>(s);
-}
-#define RAMP8_MINIMAL_LOOP(name, Name) {#name, MinimalLoopOf<k##Name>},
-const FamilyLoop kFamilyLoops[16] = {RAMP8_SPAN_FAMILIES(RAMP8_MINIMAL_LOOP)};
+#define RAMP8_MINIMAL_LOOP(name, ...) {features::name, [](Screen& s) { MinimalPerspective<features::name>(s); }},
+const FamilyLoop kFamilyLoops[16] = {RAMP8_PERSPECTIVE_HANDLERS(RAMP8_MINIMAL_LOOP)};
 #undef RAMP8_MINIMAL_LOOP
 
-MinimalLoop MinimalOf(const HandlerFeatures& f) {
-  for (int i = 0; i < 16; ++i) {
-    const FamilyRules& r = kSpanFamilies[i].rules;
-    if (r.lighting == f.lighting && r.depth == f.depth && r.jitter == f.jitter && r.screenDoor == f.screenDoor)
-      return kFamilyLoops[i].loop;
-  }
+MinimalLoop MinimalOf(const Features& f) {
+  for (const FamilyLoop& l : kFamilyLoops)
+    if (l.features == f) return l.loop;
   return nullptr;
 }
 
 int RegisterPerspective() {
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,
                                  h.handler, RecedingFullScreen, MinimalOf(h.features), ReportRow{"Mpx/s", "minimal loop", 0.8})
         ->MinTime(0.2);

@@ -32,7 +32,7 @@ void MinimalFor(Screen& s) {
   }
 }
 
-MinimalLoop MinimalOf(const HandlerFeatures& f) {
+MinimalLoop MinimalOf(const Features& f) {
   constexpr Lighting U = Lighting::kUnlit, F = Lighting::kFlat, S = Lighting::kSmooth;
   // Indexed by lighting, jitter, screen door, depth.
   static const MinimalLoop loops[3][2][2][2] = {
@@ -46,7 +46,7 @@ MinimalLoop MinimalOf(const HandlerFeatures& f) {
         {MinimalFor<S, false, true, false>, MinimalFor<S, false, true, true>}},
        {{nullptr, nullptr}, {nullptr, nullptr}}},
   };
-  return loops[static_cast<int>(f.lighting)][f.jitter][f.screenDoor][f.depth];
+  return loops[static_cast<int>(f.lighting)][f.jitter()][f.screenDoor][f.depth];
 }
 
 // 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit,
@@ -113,11 +113,11 @@ BENCHMARK(FlatFillAgainstMemset)->MinTime(0.5);
 
 int RegisterHandlers() {
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (h.features.perspective) continue;
+    if (h.features.perspective()) continue;
     // Unlit and flat fast spans: 0.9 of their loop on the full screen, 0.85 on
     // 50 x 50 triangles; the jittered, screen-door and smooth ones 0.8.
-    const HandlerFeatures& f = h.features;
-    const bool fastFamily = !f.jitter && !f.screenDoor && f.lighting != Lighting::kSmooth;
+    const Features& f = h.features;
+    const bool fastFamily = !f.jitter() && !f.screenDoor && f.lighting != Lighting::kSmooth;
     const double fullTarget = fastFamily ? (f.depth ? 0 : 0.9) : 0.8;
     const double smallTarget = fastFamily && !f.depth ? 0.85 : 0;
     benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,

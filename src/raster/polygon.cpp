@@ -4,12 +4,10 @@
 #include "handlers.h"
 #include "setup.h"
 
-// Span routines used, by handler:
-//   Affine{Unlit,Flat}[Depth]             FastSpan<lighting, depth>         (affine_spans.h)
-//   AffineJitter{Unlit,Flat}[Depth]       NoiseSpan<lighting, jitter, -, depth>
-//   Affine{Unlit,Flat}ScreenDoor[Depth]   NoiseSpan<lighting, -, screen door, depth>
-//   AffineSmooth[ScreenDoor][Depth]       NoiseSpan<smooth, -, screen door?, depth>
-//   Perspective*                          the span families (perspective/families.cpp)
+// Span routines used, by handler (each instantiated with its features):
+//   Affine{Unlit,Flat}[Depth]                    FastSpan    (affine_spans.h)
+//   AffineJitter*, Affine*ScreenDoor*, AffineSmooth*   NoiseSpan
+//   Perspective*                                 the handler's span family (perspective/families.cpp)
 constexpr std::array<TriangleHandler, 64> MakeHandlerTable() {
   std::array<TriangleHandler, 64> table{};
   for (int i = 0; i < 64; ++i) table[i] = FindHandler(HandlerTableRule(i >> 3, i & 7))->handler;

@@ -158,7 +158,7 @@ std::vector<Group> Groups() {
                         set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3});
     }
   for (const HandlerInfo& h : kTriangleHandlers)
-    groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective});
+    groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective()});
   return groups;
 }
 
