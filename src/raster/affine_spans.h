@@ -28,29 +28,31 @@
 // What the row walks step from row to row, in locals while they run: on
 // i386 the span state's address would not stay in a register, and every
 // field stepped in place would reload it.
-template <bool kNoise>
+// Only the fields the features use are read and written.
+template <Features F>
 struct RowWalk {
   int32_t leftX, rightX;
-  uint32_t uv, z;
+  uint32_t uv;
+  uint32_t z = 0;
   int32_t shade = 0;
   uint32_t seed = 0;
   uint8_t* row;
-  uint8_t* depthRow;
+  uint8_t* depthRow = nullptr;
 
-  explicit RowWalk(const SpanState& s)
-      : leftX(s.left.x), rightX(s.right.x), uv(s.uv), z(static_cast<uint32_t>(s.z)), row(s.rowPtr),
-        depthRow(s.depthRowPtr) {
-    if constexpr (kNoise) shade = s.shade, seed = s.noiseSeed;
+  explicit RowWalk(const SpanState& s) : leftX(s.left.x), rightX(s.right.x), uv(s.uv), row(s.rowPtr) {
+    if constexpr (F.depth) z = static_cast<uint32_t>(s.z), depthRow = s.depthRowPtr;
+    if constexpr (F.smooth()) shade = s.shade;
+    if constexpr (F.noise()) seed = s.noiseSeed;
   }
   void Store(SpanState& s) const {
     s.left.x = leftX;
     s.right.x = rightX;
     s.uv = uv;
-    s.z = static_cast<int32_t>(z);
     s.rowPtr = row;
-    s.depthRowPtr = depthRow;
     s.lineCount = 0;
-    if constexpr (kNoise) s.shade = shade, s.noiseSeed = seed;
+    if constexpr (F.depth) s.z = static_cast<int32_t>(z), s.depthRowPtr = depthRow;
+    if constexpr (F.smooth()) s.shade = shade;
+    if constexpr (F.noise()) s.noiseSeed = seed;
   }
 };
 
@@ -64,10 +66,12 @@ template <Features F>
   static_assert(!F.perspective() && !F.noise(), "the fast spans draw no noise");
   constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;
-  const uint8_t* const shadeRow = s.shadeRow;
+  const uint8_t* shadeRow = nullptr;
+  if constexpr (F.lighting == Lighting::kFlat) shadeRow = s.shadeRow;
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
-  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
-  RowWalk<F.noise()> walk(s);
+  uint32_t zStep = 0, zDx = 0;
+  if constexpr (kDepth) zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  RowWalk<F> walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
     walk.leftX += s.left.step;
@@ -146,13 +150,17 @@ template <Features F>
   static_assert(!(F.jitter() && (F.screenDoor || F.smooth())), "no such handler");
   constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;
-  const uint8_t* const shadeRow = s.shadeRow;
+  const uint8_t* shadeRow = nullptr;
+  if constexpr (F.lighting != Lighting::kUnlit) shadeRow = s.shadeRow;
   const uint32_t* const ditherRowX = gTarget.frame.ditherRowX;
-  const uint32_t threshold = static_cast<uint32_t>(s.opacityThreshold);
+  uint32_t threshold = 0;
+  if constexpr (F.screenDoor) threshold = static_cast<uint32_t>(s.opacityThreshold);
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
-  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
-  const int32_t shadeStep = s.shadeStep, shadeDx = s.shadeDx;
-  RowWalk<F.noise()> walk(s);
+  uint32_t zStep = 0, zDx = 0;
+  if constexpr (kDepth) zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  int32_t shadeStep = 0, shadeDx = 0;
+  if constexpr (F.smooth()) shadeStep = s.shadeStep, shadeDx = s.shadeDx;
+  RowWalk<F> walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
     walk.leftX += s.left.step;

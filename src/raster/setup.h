@@ -62,6 +62,19 @@ inline int32_t EdgeIncrement(int32_t d, int n) {
 // The same increment kept to a signed 16-bit value (shades, ramp positions).
 inline int32_t ShortIncrement(int32_t d, int n) { return static_cast<int16_t>(EdgeIncrement(d, n)); }
 
+// EdgeIncrement's division by one count n for several values: the copy, the
+// shift or the division is chosen once, and body(divide) runs with it.
+template <typename Body>
+[[gnu::always_inline]] inline void WithDivisor(int n, Body&& body) {
+  if (n == 1) {
+    body([](int32_t d) { return d; });
+  } else if (n == 2) {
+    body([](int32_t d) { return d >> 1; });
+  } else {
+    body([n](int32_t d) { return d / n; });
+  }
+}
+
 // How a family interpolates one value. Row increments follow EdgeIncrement
 // (ShortIncrement for kShort); the kinds differ in the general case's
 // per-pixel increment, from e = g - h (g along T to G, h along T to F) and
@@ -71,25 +84,25 @@ inline int32_t ShortIncrement(int32_t d, int n) { return static_cast<int16_t>(Ed
 //   kShort  (e * 65536) / k truncated, then to 16 bits; 0 when e = 0   (shades)
 enum class Interpolant : uint8_t { kTexel, kDepth, kShort };
 
-inline int32_t RowIncrement(Interpolant kind, int32_t d, int n) {
-  return kind == Interpolant::kShort ? ShortIncrement(d, n) : EdgeIncrement(d, n);
+// An EdgeIncrement result as the kind keeps it.
+template <Interpolant kKind>
+inline int32_t Narrowed(int32_t increment) {
+  return kKind == Interpolant::kShort ? static_cast<int16_t>(increment) : increment;
 }
 
-inline int32_t GeneralPixelIncrement(Interpolant kind, int32_t g, int32_t h, int32_t slopeDifference) {
+template <Interpolant kKind>
+inline int32_t GeneralPixelIncrement(int32_t g, int32_t h, int32_t slopeDifference) {
   const int32_t e = WrapDifference(g, h);
   if (e == 0) return 0;
-  switch (kind) {
-    case Interpolant::kTexel:
-      return FixedDivide(e, slopeDifference);
-    case Interpolant::kDepth: {
-      const int32_t s = slopeDifference >> 6;
-      if (s == 0) return e;
-      return static_cast<int32_t>(static_cast<uint32_t>(e / s) << 10);
-    }
-    case Interpolant::kShort:
-      return static_cast<int16_t>((static_cast<int64_t>(e) * 65536) / slopeDifference);
+  if constexpr (kKind == Interpolant::kTexel) {
+    return FixedDivide(e, slopeDifference);
+  } else if constexpr (kKind == Interpolant::kDepth) {
+    const int32_t s = slopeDifference >> 6;
+    if (s == 0) return e;
+    return static_cast<int32_t>(static_cast<uint32_t>(e / s) << 10);
+  } else {
+    return static_cast<int16_t>((static_cast<int64_t>(e) * 65536) / slopeDifference);
   }
-  return 0;
 }
 
 // Depth rows of the current depth buffer from row y down.

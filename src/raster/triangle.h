@@ -44,6 +44,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "checked.h"
 #include "setup.h"
@@ -55,11 +56,18 @@ struct Corner {
   int32_t w;  // perspective weight, 16.16
 };
 
+// fn(i) for each interpolant index i, as a compile-time constant.
+template <typename Setup, typename Fn>
+[[gnu::always_inline]] inline void ForEachInterpolant(Fn&& fn) {
+  [&]<std::size_t... kI>(std::index_sequence<kI...>) {
+    (fn(std::integral_constant<std::size_t, kI>{}), ...);
+  }(std::make_index_sequence<Setup::kInterpolants.size()>{});
+}
+
 template <typename Setup>
-inline void DrawTriangle(Setup& setup, SpanState& s, const VertexRecord* a, const VertexRecord* b,
-                         const VertexRecord* c) {
-  constexpr std::size_t kCount = Setup::kInterpolants.size();
-  using Values = std::array<int32_t, kCount>;
+[[gnu::always_inline]] inline void DrawTriangle(Setup& setup, SpanState& s, const VertexRecord* a,
+                                                const VertexRecord* b, const VertexRecord* c) {
+  using Values = std::array<int32_t, Setup::kInterpolants.size()>;
 
   int32_t w[3] = {};
   int direction = 0;
@@ -77,51 +85,58 @@ inline void DrawTriangle(Setup& setup, SpanState& s, const VertexRecord* a, cons
   const Corner T{t, t->x, t->y, wt}, F{f, f->x, f->y, wf}, G{g, g->x, g->y, wg};
   const int dyF = F.y - T.y, dyG = G.y - T.y;
 
-  Values vt, vf, vg, start, row, pixel;
-  auto load = [&] {
-    setup.Load(t, vt.data());
-    setup.Load(f, vf.data());
-    setup.Load(g, vg.data());
+  // Values are picked element by element rather than by reference, so they
+  // stay in registers when the setup is inlined.
+  auto pick = [](bool first, const Values& x, const Values& y) {
+    Values r;
+    ForEachInterpolant<Setup>([&](auto i) { r[i] = first ? x[i] : y[i]; });
+    return r;
   };
-  auto begin = [&](int lines) {
+  // The increments from one set of values to another over n rows or pixels.
+  auto increments = [](const Values& from, const Values& to, int n) {
+    Values r;
+    WithDivisor(n, [&](auto divide) {
+      ForEachInterpolant<Setup>([&](auto i) {
+        r[i] = Narrowed<Setup::kInterpolants[i]>(divide(WrapDifference(to[i], from[i])));
+      });
+    });
+    return r;
+  };
+  auto edge = [&](SpanEdge& e, const Corner& from, const Corner& to, int rows, int32_t step) {
+    e.x = from.x << 16;
+    e.step = step;
+    setup.Edge(e, from, to, rows);
+  };
+  auto checked = [&] {
+    return RAMP8_CHECK(CheckedRowTable(Setup::kRoutine, T.y, T.x) && setup.CheckedInputs(Setup::kRoutine));
+  };
+  auto run = [&](int lines, const Values& start, const Values& row, const Values& pixel) {
     s.rowPtr = gTarget.frame.rows[T.y];
     s.pitch = gTarget.frame.pitch;
     s.lineCount = lines;
     setup.Start(s, T.y, direction, start.data(), row.data(), pixel.data());
     setup.Run(s);
   };
-  auto edge = [&](SpanEdge& e, const Corner& from, const Corner& to, int rows) {
-    e.x = from.x << 16;
-    e.step = EdgeSlope(to.x - from.x, rows);
-    setup.Edge(e, from, to, rows);
-  };
+  Values vt, vf, vg;
 
   if (dyF == 0 || dyG == 0) {
     // Flat top: F left of T on the top row (above G), or G right of T
     // (above F). Per row toward the bottom vertex, per pixel along the top.
     const bool flatTop = dyF == 0;
-    const Corner& upperLeft = flatTop ? F : T;
-    const Corner& upperRight = flatTop ? T : G;
-    const Corner& bottom = flatTop ? G : F;
+    const Corner upperLeft = flatTop ? F : T;
+    const Corner upperRight = flatTop ? T : G;
+    const Corner bottom = flatTop ? G : F;
     const int lines = flatTop ? dyG : dyF;
     const int width = upperRight.x - upperLeft.x;
-    if (width <= 0 || lines == 0) return;
-    if (!RAMP8_CHECK(CheckedRowTable(Setup::kRoutine, T.y, T.x) && setup.CheckedInputs(Setup::kRoutine))) return;
-    load();
-    edge(s.left, upperLeft, bottom, lines);
-    edge(s.right, upperRight, bottom, lines);
-    const Values& vl = flatTop ? vf : vt;
-    const Values& vr = flatTop ? vt : vg;
-    const Values& vb = flatTop ? vg : vf;
-    const Values& from = direction ? vr : vl;
-    const Values& across = direction ? vl : vr;
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const Interpolant kind = Setup::kInterpolants[i];
-      start[i] = from[i];
-      row[i] = RowIncrement(kind, WrapDifference(vb[i], from[i]), lines);
-      pixel[i] = RowIncrement(kind, WrapDifference(across[i], from[i]), width);
-    }
-    begin(lines);
+    if (width <= 0 || lines == 0 || !checked()) return;
+    setup.Load(t, vt.data());
+    setup.Load(f, vf.data());
+    setup.Load(g, vg.data());
+    edge(s.left, upperLeft, bottom, lines, EdgeSlope(bottom.x - upperLeft.x, lines));
+    edge(s.right, upperRight, bottom, lines, EdgeSlope(bottom.x - upperRight.x, lines));
+    const Values vl = pick(flatTop, vf, vt), vr = pick(flatTop, vt, vg), vb = pick(flatTop, vg, vf);
+    const Values from = pick(direction, vr, vl), across = pick(direction, vl, vr);
+    run(lines, from, increments(from, vb, lines), increments(from, across, width));
     return;
   }
 
@@ -130,41 +145,37 @@ inline void DrawTriangle(Setup& setup, SpanState& s, const VertexRecord* a, cons
   const int32_t rightStep = EdgeSlope(G.x - T.x, dyG);
   const int32_t slopeDifference = WrapDifference(rightStep, leftStep);
   if (Setup::kSignedCull ? rightStep <= leftStep : slopeDifference <= 0) return;
-  if (!RAMP8_CHECK(CheckedRowTable(Setup::kRoutine, T.y, T.x) && setup.CheckedInputs(Setup::kRoutine))) return;
-  load();
-  edge(s.left, T, F, dyF);
-  edge(s.right, T, G, dyG);
-  {
-    const Values& startEnd = direction ? vg : vf;
-    const Values& otherEnd = direction ? vf : vg;
-    const int startRows = direction ? dyG : dyF, otherRows = direction ? dyF : dyG;
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const Interpolant kind = Setup::kInterpolants[i];
-      start[i] = vt[i];
-      row[i] = RowIncrement(kind, WrapDifference(startEnd[i], vt[i]), startRows);
-      const int32_t alongOther = EdgeIncrement(WrapDifference(otherEnd[i], vt[i]), otherRows);
-      pixel[i] = GeneralPixelIncrement(kind, alongOther, row[i], slopeDifference);
-    }
-  }
+  if (!checked()) return;
+  setup.Load(t, vt.data());
+  setup.Load(f, vf.data());
+  setup.Load(g, vg.data());
+  edge(s.left, T, F, dyF, leftStep);
+  edge(s.right, T, G, dyG, rightStep);
+  const Values row = increments(vt, pick(direction, vg, vf), direction ? dyG : dyF);
+  const Values alongOther = increments(vt, pick(direction, vf, vg), direction ? dyF : dyG);
+  Values pixel;
+  ForEachInterpolant<Setup>([&](auto i) {
+    pixel[i] = GeneralPixelIncrement<Setup::kInterpolants[i]>(alongOther[i], row[i], slopeDifference);
+  });
 
   // Two trapezoids when F and G are on different rows: the edge that ends
   // first is set up again from its lower vertex.
-  const bool leftEnds = dyF < dyG;
-  begin(leftEnds ? dyF : dyG);
-  if (dyF == dyG) return;
-  const int rest = leftEnds ? dyG - dyF : dyF - dyG;
-  const Corner& from = leftEnds ? F : G;
-  const Corner& to = leftEnds ? G : F;
-  edge(leftEnds ? s.left : s.right, from, to, rest);
-  if (direction == (leftEnds ? 0 : 1)) {
-    const Values& vFrom = leftEnds ? vf : vg;
-    const Values& vTo = leftEnds ? vg : vf;
-    for (std::size_t i = 0; i < kCount; ++i)
-      row[i] = RowIncrement(Setup::kInterpolants[i], WrapDifference(vTo[i], vFrom[i]), rest);
-    setup.StartEdge(s, row.data());
+  if (dyF < dyG) {
+    run(dyF, vt, row, pixel);
+    const int rest = dyG - dyF;
+    edge(s.left, F, G, rest, EdgeSlope(G.x - F.x, rest));
+    if (direction == 0) setup.StartEdge(s, increments(vf, vg, rest).data());
+    s.lineCount = rest;
+    setup.Run(s);
+  } else {
+    run(dyG, vt, row, pixel);
+    if (dyF == dyG) return;
+    const int rest = dyF - dyG;
+    edge(s.right, G, F, rest, EdgeSlope(F.x - G.x, rest));
+    if (direction == 1) setup.StartEdge(s, increments(vg, vf, rest).data());
+    s.lineCount = rest;
+    setup.Run(s);
   }
-  s.lineCount = rest;
-  setup.Run(s);
 }
 
 // What the affine setups share: no weights, spans left to right, edges with
