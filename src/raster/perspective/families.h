@@ -22,6 +22,11 @@ constexpr uint16_t X87WordFor(const Features& f) { return f.screenDoor ? kX87Sin
 template <Features F>
 void FamilyDriver(SpanState* state);
 
+// Test hook: the families draw with their plain C++ span routines (true) or
+// with the pixel loops where they have them (false, the default), so tests
+// can compare the two.
+void UsePlainSpans(bool plain);
+
 // The families with their names and features, in the handlers' order
 // (tests, tools, benchmarks).
 struct NamedFamily {

@@ -28,6 +28,7 @@ struct SpanTables {
   uint16_t stepIndex[2 * kLog2Entries];
   int32_t* exp2Block;  // heap block, or NULL
   int32_t* exp2Table;  // exp2Block + 8192 entries, or NULL
+  bool plainSpans;     // test hook: the families draw with their plain C++ spans (UsePlainSpans)
 };
 extern SpanTables gSpanTables;
 
