@@ -544,7 +544,6 @@ TEST(PerspectiveSpans, RenormalisationRules) {
     run.spanLength = 2;
     run.denom = run.denomStep = 0x80000000u;
     run.vStepBase = run.uStepBase = -512;
-    run.index = 256;
     family.table->routines[0](run);
     const int32_t* e = gSpanTables.exp2Table;
     const uint32_t first = static_cast<uint32_t>(e[-256]);

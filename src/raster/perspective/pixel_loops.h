@@ -1,16 +1,20 @@
-// The perspective pixel loops of the unlit and flat-lit families, with and
-// without the 16-bit depth rule, in i386 assembly: on i386 the C++ span
-// (Span<features, entry> in spans.h, its plain twin, which the tests compare
-// with it bit for bit) keeps u and the denominator on the stack, and every
-// pixel waits for a store and a reload. Here the loop-carried values live in
-// registers: v, u, the denominator and the output pointer in general
-// registers, the denominator's step and second difference and, for the depth
-// families, the running depth and its step in SSE registers. Everything
-// constant is read from the loop record through ebp (saved and restored
-// around the loop, as is ebx, so the loop runs in frame-pointer and
-// position-independent builds alike). The loop stops at the span's end or at
-// the first pixel whose denominator lost its top bit; the renormalisation and
-// the rest of that pixel are C++, as in the twin.
+// The perspective pixel loop in i386 assembly. On i386 the C++ span
+// (Span<features, entry> in spans.h, the loop's plain twin, which the tests
+// compare with it bit for bit) keeps u and the denominator on the stack, so
+// every pixel waits for a store and a reload. Here every loop-carried value
+// lives in a register: v, u, the denominator and the output pointer in
+// general registers; the denominator's step and second difference, the
+// running depth, noise and shade and their steps in SSE registers. What is
+// constant is read from the span's SpanRun through ebp, which the loop saves
+// and restores around itself, as it does ebx, so it runs alike in
+// frame-pointer, sanitized and position-independent builds.
+//
+// One loop serves every perspective family; its features and the entry's
+// direction and signs switch its parts in and out at assembly time (.if).
+// The loop renormalises the denominator itself while both step tables can
+// move down as plain pointers (SpanRun::renormals); the renormalisation that
+// would reach a table clamp, and the rest of its pixel, are the twin's C++.
+// The affine spans (entries 8 and 9) are the twin's.
 #pragma once
 
 #include <cstddef>
@@ -18,40 +22,41 @@
 
 #include "spans.h"
 
-// The families with a loop here: unlit and flat-lit, fast sampling, opaque,
-// with or without depth.
-constexpr bool HasPixelLoop(const Features& f) {
-  return f.perspective() && !f.noise() && f.lighting != Lighting::kSmooth;
-}
-
 #if defined(__i386__)
 
-// What the loop reads and carries. v, u (coordinates << 16), denom,
-// denomStep, out and z go in and come out advanced; the rest is constant.
-struct PixelLoop {
-  uint32_t v, u, denom, denomStep;
-  uint8_t* out;
-  uint32_t z;
-  uint32_t denomStep2, zDx;
-  const uint16_t* stepIndex;
-  const int32_t* vSteps;
-  const int32_t* uSteps;
-  const uint8_t* texels;
-  const uint8_t* shadeRow;
-  const uint8_t* end;
-  uint32_t depthBias;  // depth entry address minus 4 * pixel address, modulo 2^32
-  int32_t renormals;   // renormalisations the loop may make itself (neither step base reaches a clamp)
-};
+// How many times both step bases can move 256 entries down as plain
+// pointers, each still where Exp2Base puts its index: none when a base is
+// clamped from above (its pointer stays while the index falls), otherwise
+// until one would pass the bottom of the table.
+inline int32_t SafeRenormals(int32_t vBase, int32_t uBase) {
+  if (vBase > kExp2BlockLast - 511 || uBase > kExp2BlockLast - 511) return 0;
+  const int32_t low = vBase < uBase ? vBase : uBase;
+  return low < kExp2First ? 0 : (low - kExp2First) >> 8;
+}
 
-// Draws pixels from loop.out on until loop.end (answers false) or until the
-// denominator needs a renormalisation beyond loop.renormals (answers true):
-// then v, u and denom have taken that pixel's steps and denomStep has not,
-// as at the twin's test. Within loop.renormals the loop renormalises itself:
-// denom, denomStep and denomStep2 doubled, both step tables 256 entries
-// down.
-template <bool kDirection, bool kVDown, bool kUDown, bool kFlat, bool kDepth>
-inline bool RunPixelLoop(PixelLoop& loop) {
-  uintptr_t io = reinterpret_cast<uintptr_t>(&loop);
+// Draws the span's pixels from run.pixel on until run.end (answers false),
+// or until the denominator needs a renormalisation beyond run.renormals
+// (answers true): then v, u and denom have taken that pixel's steps and
+// denomStep has not, as at the twin's test. Carried in and out of run:
+// vAcc, uAcc, denom, denomStep, denomStep2, pixel, spanZ, spanShade, noise,
+// vSteps, uSteps, renormals.
+//
+// Per pixel, as Span<R, entry> and DrawPixel<R, false>: the steps; the
+// screen door (noise byte < opacity); the depth test (the entry's upper half
+// not above z's, or for the screen-door families the whole entry below z),
+// taken before the texel since both are pure tests; the texel at
+// ((v >> 18) & 0x3F80) | (u >> 25), or ((v >> 16) & 0xFF00) | (u >> 24) for
+// the screen-door layout, jittered by the noise byte d (v by d, u by d ^ 0xAA)
+// for the jittered families; texel 0 draws nothing; the depth store; the
+// colour: the texel, shadeRow[texel], or ShadeTable at the clamped row of
+// shade + d (smoothRows) and the texel.
+template <Features R, int kEntry>
+inline bool RunPixelLoop(SpanRun& run) {
+  // The features as bits for .if: 1 flat, 2 smooth, 4 depth, 8 noise, 16
+  // jitter, 32 screen door; the entry's bits are direction, v down, u down.
+  constexpr int kKind = (R.lighting == Lighting::kFlat) | (R.smooth() << 1) | (R.depth << 2) | (R.noise() << 3) |
+                        (R.jitter() << 4) | (R.screenDoor << 5);
+  uintptr_t io = reinterpret_cast<uintptr_t>(&run);
   asm volatile(
       "pushl %%ebp\n\t"
       "pushl %%ebx\n\t"
@@ -62,9 +67,16 @@ inline bool RunPixelLoop(PixelLoop& loop) {
       "movl %c[out](%%ebp), %%ecx\n\t"
       "movd %c[step](%%ebp), %%xmm1\n\t"
       "movd %c[step2](%%ebp), %%xmm2\n\t"
-      ".if %c[depth]\n\t"
+      ".if %c[kind] & 4\n\t"
       "movd %c[z](%%ebp), %%xmm0\n\t"
       "movd %c[zdx](%%ebp), %%xmm3\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 8\n\t"
+      "movd %c[noisev](%%ebp), %%xmm4\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 2\n\t"
+      "movd %c[shade](%%ebp), %%xmm5\n\t"
+      "movd %c[shadedx](%%ebp), %%xmm6\n\t"
       ".endif\n"
       "1:\n\t"
       // index = stepIndex[denom >> 23]; v and u step by their tables there.
@@ -73,55 +85,120 @@ inline bool RunPixelLoop(PixelLoop& loop) {
       "movl %c[index](%%ebp), %%edx\n\t"
       "movzwl (%%edx,%%eax,2), %%eax\n\t"
       "movl %c[vsteps](%%ebp), %%edx\n\t"
-      ".if %c[vdown]\n\t"
+      ".if %c[entry] & 2\n\t"
       "subl (%%edx,%%eax,4), %%esi\n\t"
       ".else\n\t"
       "addl (%%edx,%%eax,4), %%esi\n\t"
       ".endif\n\t"
       "movl %c[usteps](%%ebp), %%edx\n\t"
-      ".if %c[udown]\n\t"
+      ".if %c[entry] & 4\n\t"
       "subl (%%edx,%%eax,4), %%edi\n\t"
       ".else\n\t"
       "addl (%%edx,%%eax,4), %%edi\n\t"
       ".endif\n\t"
-      // denom -= denomStep; a clear top bit renormalises.
+      // denom -= denomStep; renormalise once the top bit is clear (and, for
+      // the screen-door families, denom is not 0).
       "movd %%xmm1, %%edx\n\t"
       "subl %%edx, %%ebx\n\t"
-      "jns 5f\n"
+      ".if %c[kind] & 32\n\t"
+      "testl %%ebx, %%ebx\n\t"
+      "jg 5f\n\t"
+      ".else\n\t"
+      "jns 5f\n\t"
+      ".endif\n"
       "6:\n\t"
       "psubd %%xmm2, %%xmm1\n\t"
-      // Depth: the entry's upper half must not be above z's.
-      ".if %c[depth]\n\t"
+      ".if %c[kind] & 32\n\t"
+      "movd %%xmm4, %%eax\n\t"
+      "movzbl %%al, %%eax\n\t"
+      "cmpl %c[opacity](%%ebp), %%eax\n\t"
+      "jae 2f\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 4\n\t"
       "movd %%xmm0, %%eax\n\t"
-      "orl $0xFFFF, %%eax\n\t"
       "movl %c[bias](%%ebp), %%edx\n\t"
+      ".if %c[kind] & 32\n\t"
+      "cmpl %%eax, (%%edx,%%ecx,4)\n\t"
+      "jae 2f\n\t"
+      ".else\n\t"
+      "orl $0xFFFF, %%eax\n\t"
       "cmpl %%eax, (%%edx,%%ecx,4)\n\t"
       "ja 2f\n\t"
       ".endif\n\t"
+      ".endif\n\t"
+      // Smooth: the shade table row of shade + d, kept in xmm7.
+      ".if %c[kind] & 2\n\t"
+      "movd %%xmm4, %%edx\n\t"
+      "movzbl %%dl, %%edx\n\t"
+      "movd %%edx, %%xmm7\n\t"
+      "paddd %%xmm5, %%xmm7\n\t"
+      "movd %%xmm7, %%edx\n\t"
+      "movzbl %%dh, %%edx\n\t"
+      "movl %c[rows](%%ebp), %%eax\n\t"
+      "movzwl (%%eax,%%edx,2), %%edx\n\t"
+      "movd %%edx, %%xmm7\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 16\n\t"
+      "movd %%xmm4, %%eax\n\t"
+      "movzbl %%al, %%eax\n\t"
+      "movl %%eax, %%edx\n\t"
+      "shll $16, %%edx\n\t"
+      "addl %%esi, %%edx\n\t"
+      "shrl $18, %%edx\n\t"
+      "andl $0x3F80, %%edx\n\t"
+      "xorl $0xAA, %%eax\n\t"
+      "shll $16, %%eax\n\t"
+      "addl %%edi, %%eax\n\t"
+      "shrl $25, %%eax\n\t"
+      "orl %%edx, %%eax\n\t"
+      ".elseif %c[kind] & 32\n\t"
+      "movl %%esi, %%eax\n\t"
+      "shrl $16, %%eax\n\t"
+      "andl $0xFF00, %%eax\n\t"
+      "movl %%edi, %%edx\n\t"
+      "shrl $24, %%edx\n\t"
+      "orl %%edx, %%eax\n\t"
+      ".else\n\t"
       "movl %%esi, %%eax\n\t"
       "shrl $18, %%eax\n\t"
       "andl $0x3F80, %%eax\n\t"
       "movl %%edi, %%edx\n\t"
       "shrl $25, %%edx\n\t"
       "orl %%edx, %%eax\n\t"
+      ".endif\n\t"
       "addl %c[texels](%%ebp), %%eax\n\t"
       "movzbl (%%eax), %%eax\n\t"
       "testl %%eax, %%eax\n\t"
       "jz 2f\n\t"
-      ".if %c[depth]\n\t"
+      ".if %c[kind] & 4\n\t"
       "movl %c[bias](%%ebp), %%edx\n\t"
       "movd %%xmm0, (%%edx,%%ecx,4)\n\t"
       ".endif\n\t"
-      ".if %c[flat]\n\t"
-      "movl %c[shade](%%ebp), %%edx\n\t"
+      ".if %c[kind] & 1\n\t"
+      "movl %c[shaderow](%%ebp), %%edx\n\t"
       "movzbl (%%edx,%%eax), %%eax\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 2\n\t"
+      "movd %%xmm7, %%edx\n\t"
+      "orl %%edx, %%eax\n\t"
+      "addl %c[shaderow](%%ebp), %%eax\n\t"
+      "movzbl (%%eax), %%eax\n\t"
       ".endif\n\t"
       "movb %%al, (%%ecx)\n"
       "2:\n\t"
-      ".if %c[depth]\n\t"
+      // Every pixel steps the noise, the depth and the shade, drawn or not.
+      ".if %c[kind] & 8\n\t"
+      "movdqa %%xmm4, %%xmm7\n\t"
+      "psrld $6, %%xmm7\n\t"
+      "pxor %%xmm7, %%xmm4\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 4\n\t"
       "paddd %%xmm3, %%xmm0\n\t"
       ".endif\n\t"
-      ".if %c[dir]\n\t"
+      ".if %c[kind] & 2\n\t"
+      "paddd %%xmm6, %%xmm5\n\t"
+      ".endif\n\t"
+      ".if %c[entry] & 1\n\t"
       "decl %%ecx\n\t"
       ".else\n\t"
       "incl %%ecx\n\t"
@@ -150,89 +227,81 @@ inline bool RunPixelLoop(PixelLoop& loop) {
       "movl %%ecx, %c[out](%%ebp)\n\t"
       "movd %%xmm1, %c[step](%%ebp)\n\t"
       "movd %%xmm2, %c[step2](%%ebp)\n\t"
-      ".if %c[depth]\n\t"
+      ".if %c[kind] & 4\n\t"
       "movd %%xmm0, %c[z](%%ebp)\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 8\n\t"
+      "movd %%xmm4, %c[noisev](%%ebp)\n\t"
+      ".endif\n\t"
+      ".if %c[kind] & 2\n\t"
+      "movd %%xmm5, %c[shade](%%ebp)\n\t"
       ".endif\n\t"
       "popl %%ebx\n\t"
       "popl %%ebp"
       : "+a"(io)
-      : [v] "i"(offsetof(PixelLoop, v)), [u] "i"(offsetof(PixelLoop, u)), [denom] "i"(offsetof(PixelLoop, denom)),
-        [step] "i"(offsetof(PixelLoop, denomStep)), [out] "i"(offsetof(PixelLoop, out)),
-        [z] "i"(offsetof(PixelLoop, z)), [step2] "i"(offsetof(PixelLoop, denomStep2)),
-        [zdx] "i"(offsetof(PixelLoop, zDx)), [index] "i"(offsetof(PixelLoop, stepIndex)),
-        [vsteps] "i"(offsetof(PixelLoop, vSteps)), [usteps] "i"(offsetof(PixelLoop, uSteps)),
-        [texels] "i"(offsetof(PixelLoop, texels)), [shade] "i"(offsetof(PixelLoop, shadeRow)),
-        [end] "i"(offsetof(PixelLoop, end)), [bias] "i"(offsetof(PixelLoop, depthBias)),
-        [renormals] "i"(offsetof(PixelLoop, renormals)), [dir] "i"(kDirection), [vdown] "i"(kVDown),
-        [udown] "i"(kUDown), [flat] "i"(kFlat), [depth] "i"(kDepth)
-      : "ecx", "edx", "esi", "edi", "xmm0", "xmm1", "xmm2", "xmm3", "cc", "memory");
+      : [v] "i"(offsetof(SpanRun, vAcc)), [u] "i"(offsetof(SpanRun, uAcc)), [denom] "i"(offsetof(SpanRun, denom)),
+        [step] "i"(offsetof(SpanRun, denomStep)), [step2] "i"(offsetof(SpanRun, denomStep2)),
+        [out] "i"(offsetof(SpanRun, pixel)), [z] "i"(offsetof(SpanRun, spanZ)), [zdx] "i"(offsetof(SpanRun, zDx)),
+        [noisev] "i"(offsetof(SpanRun, noise)), [shade] "i"(offsetof(SpanRun, spanShade)),
+        [shadedx] "i"(offsetof(SpanRun, shadeDx)), [index] "i"(offsetof(SpanRun, stepIndex)),
+        [rows] "i"(offsetof(SpanRun, smoothRows)), [vsteps] "i"(offsetof(SpanRun, vSteps)),
+        [usteps] "i"(offsetof(SpanRun, uSteps)), [texels] "i"(offsetof(SpanRun, texels)),
+        [shaderow] "i"(offsetof(SpanRun, shadeRow)), [opacity] "i"(offsetof(SpanRun, opacityThreshold)),
+        [end] "i"(offsetof(SpanRun, end)), [bias] "i"(offsetof(SpanRun, depthBias)),
+        [renormals] "i"(offsetof(SpanRun, renormals)), [entry] "i"(kEntry), [kind] "i"(kKind)
+      : "ecx", "edx", "esi", "edi", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "cc", "memory");
   return io != 0;
-}
-
-// How many times both step bases can move 256 entries down as plain
-// pointers, each still where Exp2Base puts its index: none when a base is
-// clamped from above (its pointer stays while the index falls), otherwise
-// until one would pass the bottom of the table.
-inline int32_t SafeRenormals(int32_t vBase, int32_t uBase) {
-  if (vBase > kExp2BlockLast - 511 || uBase > kExp2BlockLast - 511) return 0;
-  const int32_t low = vBase < uBase ? vBase : uBase;
-  return low < kExp2First ? 0 : (low - kExp2First) >> 8;
 }
 
 // Perspective span routine kEntry (0..7) of family R through the loop:
 // the same pixels, depth entries and order as Span<R, kEntry>.
 template <Features R, int kEntry>
 void LoopSpan(SpanRun& run) {
-  static_assert(HasPixelLoop(R) && kEntry < 8);
+  static_assert(R.perspective() && kEntry < 8);
   constexpr int kDirection = kEntry & 1;
   constexpr int kStep = kDirection ? -1 : 1;
-  const PixelSource source{run.texels, run.shadeRow, run.opacityThreshold};
+  constexpr bool kX2 = kDirection == 1 && NoiseFromRowX2(R, false);
   int32_t vBase = run.vStepBase, uBase = run.uStepBase;
   int32_t safe = SafeRenormals(vBase, uBase);
-  PixelLoop loop{run.vAcc,
-                 run.uAcc,
-                 run.denom,
-                 run.denomStep,
-                 run.pixel,
-                 run.spanZ,
-                 run.denomStep2,
-                 run.zDx,
-                 gSpanTables.stepIndex,
-                 Exp2Base(vBase),
-                 Exp2Base(uBase),
-                 run.texels,
-                 run.shadeRow,
-                 run.pixel + kStep * run.spanLength,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(run.depth) -
-                                       4 * reinterpret_cast<uintptr_t>(run.pixel)),
-                 safe};
-  while (RunPixelLoop<kDirection, (kEntry & 2) != 0, (kEntry & 4) != 0, R.lighting == Lighting::kFlat, R.depth>(
-      loop)) {
-    // The loop made all its renormalisations (denomStep2 is doubled); this
-    // one is the twin's, with the bases' clamps.
-    vBase -= 256 * safe;
-    uBase -= 256 * safe;
-    loop.denom <<= 1;
-    loop.denomStep <<= 1;
-    loop.denomStep2 <<= 1;
-    vBase -= 256;
-    uBase -= 256;
-    loop.vSteps = Exp2Base(vBase);
-    loop.uSteps = Exp2Base(uBase);
-    loop.renormals = safe = SafeRenormals(vBase, uBase);
-    loop.denomStep -= loop.denomStep2;
-    uint32_t* const depth = reinterpret_cast<uint32_t*>(loop.depthBias + 4 * reinterpret_cast<uintptr_t>(loop.out));
-    DrawPixel<R, false>(source, loop.out, depth, loop.v, loop.u, 0, loop.z, 0);
-    loop.z += loop.zDx;
-    loop.out += kStep;
-    if (loop.out == loop.end) break;
+  run.stepIndex = gSpanTables.stepIndex;
+  if constexpr (R.smooth()) run.smoothRows = kSmoothRowOffsets.data();
+  run.vSteps = Exp2Base(vBase);
+  run.uSteps = Exp2Base(uBase);
+  run.renormals = safe;
+  run.end = run.pixel + kStep * run.spanLength;
+  if constexpr (R.depth)
+    run.depthBias = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(run.depth) -
+                                          4 * reinterpret_cast<uintptr_t>(run.pixel));
+  if constexpr (R.noise())
+    run.noise = (kX2 ? run.ditherRowX2 : run.ditherRowX)[run.noiseColumn & 7] ^ (run.noiseSeed & 0xFFu);
+  while (RunPixelLoop<R, kEntry>(run)) {
+    // The loop made all its renormalisations; this one is the twin's, with
+    // the bases' clamps, and so is the rest of its pixel.
+    vBase -= 256 * (safe + 1);
+    uBase -= 256 * (safe + 1);
+    run.denom <<= 1;
+    run.denomStep <<= 1;
+    run.denomStep2 <<= 1;
+    run.vSteps = Exp2Base(vBase);
+    run.uSteps = Exp2Base(uBase);
+    run.renormals = safe = SafeRenormals(vBase, uBase);
+    run.denomStep -= run.denomStep2;
+    const PixelSource source{run.texels, run.shadeRow, run.opacityThreshold};
+    uint32_t* const depth = reinterpret_cast<uint32_t*>(run.depthBias + 4 * reinterpret_cast<uintptr_t>(run.pixel));
+    DrawPixel<R, false>(source, run.pixel, depth, run.vAcc, run.uAcc, run.noise & 0xFFu, run.spanZ, run.spanShade);
+    run.noise ^= run.noise >> 6;
+    run.spanZ += run.zDx;
+    run.spanShade += run.shadeDx;
+    run.pixel += kStep;
+    if (run.pixel == run.end) break;
   }
 }
 
-// The span routine of entry kEntry of family R: the loop where there is one.
+// The span routine of entry kEntry of family R: the loop for the
+// perspective entries.
 template <Features R, int kEntry>
 constexpr SpanRoutine FastestSpan() {
-  if constexpr (HasPixelLoop(R) && kEntry < 8) {
+  if constexpr (kEntry < 8) {
     return &LoopSpan<R, kEntry>;
   } else {
     return &Span<R, kEntry>;

@@ -73,11 +73,19 @@ struct SpanRun {
   uint32_t vDx, uDx;    // affine: per-pixel steps of vAcc and uAcc
   uint32_t denom, denomStep, denomStep2;
   int32_t vStepBase, uStepBase;  // Exp2Table indices the step reads are based at
-  int32_t index;                 // first log index
   uint32_t spanZ;                // depth of the first pixel
   int32_t spanShade;             // 8.8 shade of the first pixel
   uint32_t noiseSeed;            // the row's seed
   int32_t noiseColumn;           // column whose dither entry starts the span's noise
+  // Set and carried by the pixel loops' routines (pixel_loops.h) alone.
+  const uint16_t* stepIndex;
+  const uint16_t* smoothRows;    // kSmoothRowOffsets
+  const int32_t* vSteps;         // Exp2Base(vStepBase), then an octave down per renormalisation
+  const int32_t* uSteps;
+  const uint8_t* end;            // one past the last pixel drawn
+  uint32_t depthBias;            // depth entry address minus 4 * pixel address, modulo 2^32
+  uint32_t noise;                // running noise
+  int32_t renormals;             // renormalisations the loop may still make itself
 };
 
 typedef void (*SpanRoutine)(SpanRun& run);
@@ -197,8 +205,8 @@ void Span(SpanRun& run) {
     const int32_t* vSteps = Exp2Base(vBase);
     const int32_t* uSteps = Exp2Base(uBase);
     do {
-      // The log index of denom before this pixel's step (run.index for the
-      // first pixel): no value needs to live across the iteration for it.
+      // The log index of denom before this pixel's step: no value needs to
+      // live across the iteration for it.
       const int32_t index = stepIndex[denom >> 23];
       const uint32_t dv = static_cast<uint32_t>(vSteps[index]), du = static_cast<uint32_t>(uSteps[index]);
       v = kVDown ? v - dv : v + dv;
@@ -273,7 +281,6 @@ inline int SetupPerspectiveSpan(SpanRun& run, int n, uint32_t ws, uint32_t we, u
   const int32_t base = 2048 + 256 * (P.exponent - 1);
   run.vStepBase = base - log2Of(fV);
   run.uStepBase = base - log2Of(fU);
-  run.index = gSpanTables.stepIndex[run.denom >> 23];
   run.vAcc = vs << 16;
   run.uAcc = us << 16;
   return (dv < 0 ? 2 : 0) | (du < 0 ? 4 : 0);
