@@ -47,6 +47,7 @@ void FamilyDriver(SpanState* state) {
 RAMP8_PERSPECTIVE_HANDLERS(RAMP8_INSTANTIATE)
 #undef RAMP8_INSTANTIATE
 
-#define RAMP8_NAME_FAMILY(name, ...) {#name, &kTable<features::name>, FamilyDriver<features::name>, features::name},
+#define RAMP8_NAME_FAMILY(name, ...) \
+  {#name, &kTable<features::name>, &kPlainTable<features::name>, FamilyDriver<features::name>, features::name},
 const NamedFamily kSpanFamilies[16] = {RAMP8_PERSPECTIVE_HANDLERS(RAMP8_NAME_FAMILY)};
 #undef RAMP8_NAME_FAMILY

@@ -31,7 +31,8 @@ void UsePlainSpans(bool plain);
 // (tests, tools, benchmarks).
 struct NamedFamily {
   const char* name;
-  const SpanFamily* table;
+  const SpanFamily* table;       // what the driver draws with
+  const SpanFamily* plainTable;  // the plain C++ span for every entry
   DriverRoutine driver;
   Features features;
 };
