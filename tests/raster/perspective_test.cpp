@@ -535,7 +535,8 @@ TEST(PerspectiveSpans, RenormalisationRules) {
   for (const char* name : {"PerspectiveUnlit", "PerspectiveUnlitScreenDoor"}) {
     const NamedFamily& family = FamilyNamed(name);
     Canvas canvas(8, 1);
-    SpanRun run{};
+    SpanRun& run = gSpanTables.run;
+    run = SpanRun{};
     run.texels = layouts.For(family.features);
     run.ditherRowX = run.ditherRowX2 = zeros;
     run.opacityThreshold = 255;

@@ -65,7 +65,8 @@ TEST(PixelLoops, EveryFamilyAndEntryMatchesThePlainSpan) {
       }
       const int first = entry & 1 ? n - 1 : 0;
       auto draw = [&](Canvas& c, const SpanFamily* table) {
-        SpanRun copy = run;
+        SpanRun& copy = gSpanTables.run;
+        copy = run;
         copy.shadeRow = family.features.lighting == Lighting::kFlat ? c.ShadeTable() + 256 * 7 : c.ShadeTable();
         copy.pixel = c.rows[0] + first;
         copy.depth = &c.Depth(first, 0);

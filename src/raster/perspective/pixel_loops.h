@@ -5,7 +5,8 @@
 // lives in a register: v, u, the denominator and the output pointer in
 // general registers; the denominator's step and second difference, the
 // running depth, noise and shade and their steps in SSE registers. What is
-// constant is read from the span's SpanRun through ebp, which the loop saves
+// constant is read from the span's SpanRun (gSpanTables.run, so the step
+// index table is at a fixed offset from it) through ebp, which the loop saves
 // and restores around itself, as it does ebx, so it runs alike in
 // frame-pointer, sanitized and position-independent builds.
 //
@@ -82,8 +83,7 @@ inline bool RunPixelLoop(SpanRun& run) {
       // index = stepIndex[denom >> 23]; v and u step by their tables there.
       "movl %%ebx, %%eax\n\t"
       "shrl $23, %%eax\n\t"
-      "movl %c[index](%%ebp), %%edx\n\t"
-      "movzwl (%%edx,%%eax,2), %%eax\n\t"
+      "movzwl %c[index](%%ebp,%%eax,2), %%eax\n\t"
       "movl %c[vsteps](%%ebp), %%edx\n\t"
       ".if %c[entry] & 2\n\t"
       "subl (%%edx,%%eax,4), %%esi\n\t"
@@ -243,7 +243,7 @@ inline bool RunPixelLoop(SpanRun& run) {
         [step] "i"(offsetof(SpanRun, denomStep)), [step2] "i"(offsetof(SpanRun, denomStep2)),
         [out] "i"(offsetof(SpanRun, pixel)), [z] "i"(offsetof(SpanRun, spanZ)), [zdx] "i"(offsetof(SpanRun, zDx)),
         [noisev] "i"(offsetof(SpanRun, noise)), [shade] "i"(offsetof(SpanRun, spanShade)),
-        [shadedx] "i"(offsetof(SpanRun, shadeDx)), [index] "i"(offsetof(SpanRun, stepIndex)),
+        [shadedx] "i"(offsetof(SpanRun, shadeDx)), [index] "i"(static_cast<int>(offsetof(SpanTables, stepIndex)) - static_cast<int>(offsetof(SpanTables, run))),
         [rows] "i"(offsetof(SpanRun, smoothRows)), [vsteps] "i"(offsetof(SpanRun, vSteps)),
         [usteps] "i"(offsetof(SpanRun, uSteps)), [texels] "i"(offsetof(SpanRun, texels)),
         [shaderow] "i"(offsetof(SpanRun, shadeRow)), [opacity] "i"(offsetof(SpanRun, opacityThreshold)),
@@ -263,7 +263,6 @@ void LoopSpan(SpanRun& run) {
   constexpr bool kX2 = kDirection == 1 && NoiseFromRowX2(R, false);
   int32_t vBase = run.vStepBase, uBase = run.uStepBase;
   int32_t safe = SafeRenormals(vBase, uBase);
-  run.stepIndex = gSpanTables.stepIndex;
   if constexpr (R.smooth()) run.smoothRows = kSmoothRowOffsets.data();
   run.vSteps = Exp2Base(vBase);
   run.uSteps = Exp2Base(uBase);

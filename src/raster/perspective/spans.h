@@ -55,39 +55,6 @@ constexpr bool NoiseFromRowX2(const Features& f, bool affineSpan) {
   return f.screenDoor || (f.smooth() && f.depth && !affineSpan);
 }
 
-// One span's values, handed from the row loop to a span routine.
-struct SpanRun {
-  // Constant over a trapezoid.
-  const uint8_t* texels;
-  const uint8_t* shadeRow;  // flat-lit: the polygon's row; smooth-lit: ShadeTable
-  const uint32_t* ditherRowX;
-  const uint32_t* ditherRowX2;
-  uint32_t opacityThreshold;
-  uint32_t zDx;
-  int32_t shadeDx;
-  // Set for every span.
-  uint8_t* pixel;       // the first pixel drawn (at the start end)
-  uint32_t* depth;      // its depth entry
-  int32_t spanLength;   // n >= 1
-  uint32_t vAcc, uAcc;  // start coordinates << 16
-  uint32_t vDx, uDx;    // affine: per-pixel steps of vAcc and uAcc
-  uint32_t denom, denomStep, denomStep2;
-  int32_t vStepBase, uStepBase;  // Exp2Table indices the step reads are based at
-  uint32_t spanZ;                // depth of the first pixel
-  int32_t spanShade;             // 8.8 shade of the first pixel
-  uint32_t noiseSeed;            // the row's seed
-  int32_t noiseColumn;           // column whose dither entry starts the span's noise
-  // Set and carried by the pixel loops' routines (pixel_loops.h) alone.
-  const uint16_t* stepIndex;
-  const uint16_t* smoothRows;    // kSmoothRowOffsets
-  const int32_t* vSteps;         // Exp2Base(vStepBase), then an octave down per renormalisation
-  const int32_t* uSteps;
-  const uint8_t* end;            // one past the last pixel drawn
-  uint32_t depthBias;            // depth entry address minus 4 * pixel address, modulo 2^32
-  uint32_t noise;                // running noise
-  int32_t renormals;             // renormalisations the loop may still make itself
-};
-
 typedef void (*SpanRoutine)(SpanRun& run);
 
 struct SpanFamily {
@@ -318,7 +285,7 @@ inline void StepEdge(SpanEdge& e) {
 template <Features R, int kDirection>
 void RowLoop(SpanState& s) {
   const SpanRoutine* const routines = s.familyTable->routines;
-  SpanRun run;
+  SpanRun& run = gSpanTables.run;
   run.texels = s.texels;
   run.shadeRow = s.shadeRow;
   run.ditherRowX = gTarget.frame.ditherRowX;
