@@ -25,22 +25,31 @@
 
 #if defined(__i386__)
 
-// How many times both step bases can move 256 entries down as plain
-// pointers, each still where Exp2Base puts its index: none when a base is
-// clamped from above (its pointer stays while the index falls), otherwise
-// until one would pass the bottom of the table.
-inline int32_t SafeRenormals(int32_t vBase, int32_t uBase) {
-  if (vBase > kExp2BlockLast - 511 || uBase > kExp2BlockLast - 511) return 0;
-  const int32_t low = vBase < uBase ? vBase : uBase;
-  return low < kExp2First ? 0 : (low - kExp2First) >> 8;
+// The step tables at bases vBase and uBase (Exp2Base), and how many times
+// both can move 256 entries down as plain pointers, each still where
+// Exp2Base puts its index: none when a base is clamped (from above its
+// pointer stays while the index falls), otherwise until one would pass the
+// bottom of the table.
+inline void StartStepTables(SpanRun& run, int32_t vBase, int32_t uBase) {
+  constexpr int32_t kTop = kExp2BlockLast - 511;
+  const int32_t low = vBase < uBase ? vBase : uBase, high = vBase < uBase ? uBase : vBase;
+  if (low >= kExp2First && high <= kTop) {
+    run.vSteps = gSpanTables.exp2Table + vBase;
+    run.uSteps = gSpanTables.exp2Table + uBase;
+    run.renormals = (low - kExp2First) >> 8;
+  } else {
+    run.vSteps = Exp2Base(vBase);
+    run.uSteps = Exp2Base(uBase);
+    run.renormals = 0;
+  }
 }
 
 // Draws the span's pixels from run.pixel on until run.end (answers false),
 // or until the denominator needs a renormalisation beyond run.renormals
 // (answers true): then v, u and denom have taken that pixel's steps and
-// denomStep has not, as at the twin's test. Carried in and out of run:
-// vAcc, uAcc, denom, denomStep, denomStep2, pixel, spanZ, spanShade, noise,
-// vSteps, uSteps, renormals.
+// denomStep has not, as at the twin's test, and vAcc, uAcc, denom,
+// denomStep, denomStep2, pixel, spanZ, spanShade, noise, vSteps, uSteps and
+// renormals hold what the loop carried.
 //
 // Per pixel, as Span<R, entry> and DrawPixel<R, false>: the steps; the
 // screen door (noise byte < opacity); the depth test (the entry's upper half
@@ -206,7 +215,7 @@ inline bool RunPixelLoop(SpanRun& run) {
       "cmpl %c[end](%%ebp), %%ecx\n\t"
       "jne 1b\n\t"
       "xorl %%eax, %%eax\n\t"
-      "jmp 4f\n"
+      "jmp 7f\n"
       // Renormalisation: denom and both differences doubled, the step
       // tables an octave (256 entries) down.
       "5:\n\t"
@@ -218,9 +227,10 @@ inline bool RunPixelLoop(SpanRun& run) {
       "subl $1024, %c[vsteps](%%ebp)\n\t"
       "subl $1024, %c[usteps](%%ebp)\n\t"
       "jmp 6b\n"
+      // Leaving for the twin's renormalisation: what the loop carries goes
+      // back to the span (at the span's end it is dead).
       "3:\n\t"
-      "movl $1, %%eax\n"
-      "4:\n\t"
+      "movl $1, %%eax\n\t"
       "movl %%esi, %c[v](%%ebp)\n\t"
       "movl %%edi, %c[u](%%ebp)\n\t"
       "movl %%ebx, %c[denom](%%ebp)\n\t"
@@ -235,7 +245,8 @@ inline bool RunPixelLoop(SpanRun& run) {
       ".endif\n\t"
       ".if %c[kind] & 2\n\t"
       "movd %%xmm5, %c[shade](%%ebp)\n\t"
-      ".endif\n\t"
+      ".endif\n"
+      "7:\n\t"
       "popl %%ebx\n\t"
       "popl %%ebp"
       : "+a"(io)
@@ -262,11 +273,9 @@ void LoopSpan(SpanRun& run) {
   constexpr int kStep = kDirection ? -1 : 1;
   constexpr bool kX2 = kDirection == 1 && NoiseFromRowX2(R, false);
   int32_t vBase = run.vStepBase, uBase = run.uStepBase;
-  int32_t safe = SafeRenormals(vBase, uBase);
+  StartStepTables(run, vBase, uBase);
+  int32_t safe = run.renormals;
   if constexpr (R.smooth()) run.smoothRows = kSmoothRowOffsets.data();
-  run.vSteps = Exp2Base(vBase);
-  run.uSteps = Exp2Base(uBase);
-  run.renormals = safe;
   run.end = run.pixel + kStep * run.spanLength;
   if constexpr (R.depth)
     run.depthBias = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(run.depth) -
@@ -281,9 +290,8 @@ void LoopSpan(SpanRun& run) {
     run.denom <<= 1;
     run.denomStep <<= 1;
     run.denomStep2 <<= 1;
-    run.vSteps = Exp2Base(vBase);
-    run.uSteps = Exp2Base(uBase);
-    run.renormals = safe = SafeRenormals(vBase, uBase);
+    StartStepTables(run, vBase, uBase);
+    safe = run.renormals;
     run.denomStep -= run.denomStep2;
     const PixelSource source{run.texels, run.shadeRow, run.opacityThreshold};
     uint32_t* const depth = reinterpret_cast<uint32_t*>(run.depthBias + 4 * reinterpret_cast<uintptr_t>(run.pixel));

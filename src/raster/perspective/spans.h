@@ -221,33 +221,35 @@ inline int SetupPerspectiveSpan(SpanRun& run, int n, uint32_t ws, uint32_t we, u
   const float fV = X87Single(X87Multiply(fv, weNWs));
   const float fU = X87Single(X87Multiply(fu, weNWs));
 
-  struct Parts {
-    int32_t exponent;   // unbiased
-    uint32_t mantissa;  // 24 bits with the hidden bit
-  };
-  auto parts = [](float f) {
+  // All five are positive and normal: bits >> 23 is the biased exponent,
+  // (bits >> 15) & 0xFF the top 8 bits of the mantissa.
+  auto bitsOf = [](float f) {
     uint32_t bits;
     __builtin_memcpy(&bits, &f, sizeof bits);
-    return Parts{static_cast<int32_t>((bits >> 23) & 0xFF) - 127, (bits & 0x7FFFFFu) | 0x800000u};
+    return bits;
   };
-  // 8.8 log2 of F: the exponent and Log2Table at the top 8 mantissa bits.
-  auto log2Of = [&](float f) {
-    const Parts x = parts(f);
-    return 256 * x.exponent + Log2Table()[(x.mantissa >> 15) & 0xFF];
-  };
-  const Parts P = parts(p), Q = parts(q), R = parts(rr);
+  const uint32_t pBits = bitsOf(p), qBits = bitsOf(q), rBits = bitsOf(rr);
+  const uint32_t ePBiased = pBits >> 23;
+  // The 24-bit mantissa with its hidden bit, << 8.
+  auto mantissa = [](uint32_t bits) { return (bits << 8) | 0x80000000u; };
   // Q and R in the units of P. For n = 1 they can exceed P; the one pixel
   // is drawn before either is used.
-  auto scaled = [&](Parts x) {
-    const int k = P.exponent - x.exponent;
-    return k < 0 || k > 31 ? 0u : (x.mantissa << 8) >> k;
+  auto scaled = [&](uint32_t bits) {
+    const uint32_t k = ePBiased - (bits >> 23);
+    return k > 31 ? 0u : mantissa(bits) >> k;
   };
-  run.denom = P.mantissa << 8;
-  run.denomStep = scaled(Q);
-  run.denomStep2 = scaled(R);
-  const int32_t base = 2048 + 256 * (P.exponent - 1);
-  run.vStepBase = base - log2Of(fV);
-  run.uStepBase = base - log2Of(fU);
+  run.denom = mantissa(pBits);
+  run.denomStep = scaled(qBits);
+  run.denomStep2 = scaled(rBits);
+  // Step base 2048 + 256 (eP - 1) - log2 F, with log2 F = 256 eF +
+  // Log2Table[top 8 mantissa bits] (8.8 fixed); the exponents' biases cancel.
+  auto stepBase = [&](float f) {
+    const uint32_t bits = bitsOf(f);
+    return 1792 + 256 * (static_cast<int32_t>(ePBiased) - static_cast<int32_t>(bits >> 23)) -
+           Log2Table()[(bits >> 15) & 0xFF];
+  };
+  run.vStepBase = stepBase(fV);
+  run.uStepBase = stepBase(fU);
   run.vAcc = vs << 16;
   run.uAcc = us << 16;
   return (dv < 0 ? 2 : 0) | (du < 0 ? 4 : 0);
@@ -317,12 +319,16 @@ void RowLoop(SpanState& s) {
     const uint32_t vs = static_cast<uint32_t>(startEdge.v), ve = static_cast<uint32_t>(endEdge.v);
     const int x = kDirection ? end - 1 : first;
     run.pixel = row + x;
-    run.depth = reinterpret_cast<uint32_t*>(depthRow) + x;
     run.spanLength = n;
-    run.spanZ = static_cast<uint32_t>(s.z);
-    run.spanShade = s.shade;
-    run.noiseSeed = seed;
-    run.noiseColumn = kDirection ? end : first;
+    if constexpr (R.depth) {
+      run.depth = reinterpret_cast<uint32_t*>(depthRow) + x;
+      run.spanZ = static_cast<uint32_t>(s.z);
+    }
+    if constexpr (R.smooth()) run.spanShade = s.shade;
+    if constexpr (R.noise()) {
+      run.noiseSeed = seed;
+      run.noiseColumn = kDirection ? end : first;
+    }
     bool affine;
     if constexpr (R.screenDoor) {
       affine = static_cast<int32_t>(we - ws) > 0 || ((ws ^ we) & 0xFFC00000u) == 0;
