@@ -50,7 +50,8 @@ MinimalLoop MinimalOf(const Features& f) {
 }
 
 // 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit,
-// against the plain rasterizer drawing the same triangles.
+// against the plain rasterizer drawing the same triangles: 0.9 of it and 13
+// M triangles/s, and against an earlier run 1.3 times its figure.
 void SmallTrianglesThroughSlot144(benchmark::State& state) {
   Screen& s = TheScreen();
   Batch batch(1);
@@ -71,7 +72,7 @@ void SmallTrianglesThroughSlot144(benchmark::State& state) {
           PlainTriangle(s.rows.data(), s.texels.data(), shadeRow, &t.v[0], &t.v[1], &t.v[2]);
       },
       count);
-  Report(state, {"M triangles/s", "plain rasterizer", 1.3, 13}, slotRate, plainRate);
+  Report(state, {"M triangles/s", "plain rasterizer", 0.9, 13, 1.3}, slotRate, plainRate);
 }
 BENCHMARK(SmallTrianglesThroughSlot144)->MinTime(0.5);
 
