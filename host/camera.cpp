@@ -1,7 +1,11 @@
 #include "camera.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include "host/error.h"
+#include "host/palette.h"
 
 namespace {
 
@@ -23,6 +27,13 @@ void UnlinkCamera(HostContext* context, CameraRecord* camera) {
 }
 
 }  // namespace
+
+static_assert(offsetof(HostCamera, record) == 0, "SessionClose finds cameras from their records");
+
+bool CameraIsCreated(const HostCamera* camera, const char* call) {
+  if (camera && camera->created && camera->session && camera->session->opened) return true;
+  return HostFail("%s: the camera was not created: call CameraCreate first", call);
+}
 
 void CameraProjectionRecord(const CameraSettings& s, CameraRecord* record, Affine* projection) {
   const float width = static_cast<float>(s.width), height = static_cast<float>(s.height);
@@ -52,12 +63,15 @@ void CameraProjectionRecord(const CameraSettings& s, CameraRecord* record, Affin
 }
 
 bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings& settings) {
+  if (!SessionIsOpen(session, "CameraCreate")) return false;
+  if (camera->created) return HostFail("CameraCreate: the camera is created already: CameraDestroy it first");
   std::memset(&camera->record, 0, sizeof camera->record);
   std::memset(&camera->raster, 0, sizeof camera->raster);
   camera->session = session;
   camera->settings = settings;
   camera->created = false;
   camera->usage = nullptr;
+  camera->background = {0, 0, 0};
   CameraProjectionRecord(settings, &camera->record, &camera->projection);
   camera->record.raster = &camera->raster;
   camera->record.ownsBuffer = 1;
@@ -66,7 +80,7 @@ bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings
   DeviceRecord* device = SessionDevice(session);
   if (device->createCameraBuffer(&camera->record, settings.width, settings.height) != 1) {
     UnlinkCamera(&session->context, &camera->record);
-    return false;
+    return HostFail("CameraCreate: createCameraBuffer answered 0 for %d x %d", settings.width, settings.height);
   }
   camera->created = true;
   return true;
@@ -74,6 +88,7 @@ bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings
 
 void CameraDestroy(HostCamera* camera) {
   if (!camera->created) return;
+  if (camera->session->current == camera) camera->session->current = nullptr;
   SessionDevice(camera->session)->destroyCameraBuffer(&camera->record);
   UnlinkCamera(&camera->session->context, &camera->record);
   camera->created = false;
@@ -83,9 +98,12 @@ void CameraLookAt(HostCamera* camera, Vec3 eye, Vec3 target, Vec3 up) {
   camera->view = ViewTransform(eye, target, up);
 }
 
-void CameraSetBackground(HostCamera* camera, Rgb8 colour) {
+bool CameraSetBackground(HostCamera* camera, Rgb8 colour) {
+  if (!CameraIsCreated(camera, "CameraSetBackground")) return false;
+  camera->background = colour;
   camera->record.backgroundColour = SessionPackColour(camera->session, colour);
   SessionDevice(camera->session)->refreshBackground(&camera->record);
+  return true;
 }
 
 MatrixRecord CameraMatrix(const HostCamera* camera, const Affine& model) {
@@ -97,21 +115,28 @@ RectRecord CameraWholeRect(const HostCamera* camera) {
 }
 
 bool CameraSetStretch(HostCamera* camera, int width, int height) {
+  if (!CameraIsCreated(camera, "CameraSetStretch")) return false;
   int32_t size[3] = {width, height, 0};
   CameraRecord* record = &camera->record;
   std::memcpy(&size[2], &record, sizeof record);
-  return SessionDevice(camera->session)->control(1000, 0, size, sizeof size) == 1;
+  if (SessionDevice(camera->session)->control(1000, 0, size, sizeof size) == 1) return true;
+  return HostFail("CameraSetStretch: the driver refused %d x %d (control 1000)", width, height);
 }
 
-void FrameBegin(HostCamera* camera) {
+bool FrameBegin(HostCamera* camera) {
+  if (!CameraIsCreated(camera, "FrameBegin")) return false;
   DeviceRecord* device = SessionDevice(camera->session);
   RectRecord whole = CameraWholeRect(camera);
-  device->beginCamera(&camera->record, 0);
+  if (device->beginCamera(&camera->record, 0) != 1) return HostFail("FrameBegin: beginCamera answered 0");
+  camera->session->current = camera;
   device->fillRect(&camera->record, &whole);
   device->clearDepthRect(&whole);
+  if (camera->usage) UsageAddFrame(camera->usage, camera->background, double(whole.width) * whole.height);
+  return true;
 }
 
 int FrameShow(HostCamera* camera, HostHdc window) {
+  if (!CameraIsCreated(camera, "FrameShow")) return 0;
   RectRecord whole = CameraWholeRect(camera);
   return SessionDevice(camera->session)->showCamera(&camera->record, &whole, window);
 }

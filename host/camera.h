@@ -29,26 +29,33 @@ struct CameraSettings {
 
 struct PaletteUsage;
 
+// The record comes first: the session's camera list links the records of
+// HostCameras, and SessionClose finds the cameras from them.
 struct HostCamera {
-  CameraRecord record;
-  RasterRecord raster;
-  HostSession* session;
+  CameraRecord record{};
+  RasterRecord raster{};
+  HostSession* session = nullptr;
   CameraSettings settings;
-  Affine view;        // world to eye
-  Affine projection;  // eye to clip space
-  bool created;
-  PaletteUsage* usage;  // when set, drawing records the pixels of each material and shade (host/palette.h)
+  Affine view{};        // world to eye
+  Affine projection{};  // eye to clip space
+  bool created = false;
+  PaletteUsage* usage = nullptr;  // when set, drawing records the pixels of each material and shade (host/palette.h)
+  Rgb8 background{};              // as last set: what FrameBegin clears to
 };
 
 // Fills the records, links the camera into the context's camera list and
-// calls createCameraBuffer. The camera must not move afterwards.
+// calls createCameraBuffer. The camera must not move afterwards. False
+// before SessionOpen, for a camera already created, or when the driver
+// answers 0.
 bool CameraCreate(HostSession* session, HostCamera* camera, const CameraSettings& settings);
-// destroyCameraBuffer, and the camera leaves the list.
+// destroyCameraBuffer, and the camera leaves the list. Nothing for a camera
+// not created (or destroyed already, by SessionClose among others).
 void CameraDestroy(HostCamera* camera);
 
 void CameraLookAt(HostCamera* camera, Vec3 eye, Vec3 target, Vec3 up);
-// Packs the colour, stores it and calls refreshBackground.
-void CameraSetBackground(HostCamera* camera, Rgb8 colour);
+// Packs the colour, stores it and calls refreshBackground; false for a
+// camera not created.
+bool CameraSetBackground(HostCamera* camera, Rgb8 colour);
 
 // The matrix record for transformVertices: model, then view, then projection.
 MatrixRecord CameraMatrix(const HostCamera* camera, const Affine& model);
@@ -61,7 +68,15 @@ RectRecord CameraWholeRect(const HostCamera* camera);
 // window (a driver-created buffer only); -1, -1 turns stretching off.
 bool CameraSetStretch(HostCamera* camera, int width, int height);
 
-// beginCamera, then the background over the whole buffer and a cleared depth.
-void FrameBegin(HostCamera* camera);
-// showCamera of the whole buffer into the window; answers its GDI result.
+// beginCamera, then the background over the whole buffer and a cleared
+// depth: the camera is the one drawing draws into until the next FrameBegin.
+// With a usage on the camera, the frame's pixels count for the background
+// (host/palette.h). False for a camera not created.
+bool FrameBegin(HostCamera* camera);
+// showCamera of the whole buffer into the window; answers its GDI result,
+// or 0 for a camera not created.
 int FrameShow(HostCamera* camera, HostHdc window);
+
+// For the checks of the calls that need a created camera: false, with
+// HostError naming `call` and CameraCreate, when it is not.
+bool CameraIsCreated(const HostCamera* camera, const char* call);

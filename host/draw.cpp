@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/clip.h"
+#include "host/error.h"
 #include "host/palette.h"
 #include "host/polygon.h"
 
@@ -68,6 +69,35 @@ void Draw(PrimitiveSlot slot, MaterialRecord* material, int32_t shade, VertexRec
   slot(BuildPolygon(&gDraw.polygon, material, shade, corners, n), 0);
 }
 
+// What every drawing call needs before it touches the device: a camera
+// created and begun (the slots draw into the camera last begun, whatever
+// camera their vertices were projected for) and a material ready for its
+// slot.
+bool ReadyToDraw(const HostCamera* camera, const HostMaterial* material, const char* call) {
+  if (!CameraIsCreated(camera, call)) return false;
+  if (camera->session->current != camera)
+    return HostFail("%s: no frame begun on this camera: call FrameBegin first", call);
+  return MaterialIsReady(camera->session, material, call);
+}
+
+bool MeshIsWhole(const Mesh& mesh) {
+  const size_t vertices = mesh.vertices.size(), corners = mesh.corners.size();
+  for (size_t f = 0; f < mesh.faces.size(); ++f) {
+    const MeshFace& face = mesh.faces[f];
+    if (face.count < 3 || face.count > kClipMaxCorners || face.first < 0 ||
+        static_cast<size_t>(face.first) + face.count > corners)
+      return HostFail("DrawMesh: face %d has %d corners from corner %d of the mesh's %d (3 to %d, all in the mesh)",
+                      static_cast<int>(f), face.count, face.first, static_cast<int>(corners), kClipMaxCorners);
+    for (int k = 0; k < face.count; ++k) {
+      const int v = mesh.corners[face.first + k];
+      if (v < 0 || static_cast<size_t>(v) >= vertices)
+        return HostFail("DrawMesh: face %d names vertex %d of a mesh of %d vertices", static_cast<int>(f), v,
+                        static_cast<int>(vertices));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PrimitiveSlot SlotOf(HostSession* session, SlotSet set, int slot) {
@@ -75,8 +105,9 @@ PrimitiveSlot SlotOf(HostSession* session, SlotSet set, int slot) {
   return (set == SlotSet::A ? device->setA : device->setB)[PrimitiveIndex(slot)];
 }
 
-void DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMaterial* material,
+bool DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMaterial* material,
               const Lighting& lighting, SlotSet set, DrawCounts* counts) {
+  if (!ReadyToDraw(camera, material, "DrawMesh") || !MeshIsWhole(mesh)) return false;
   DeviceRecord* device = SessionDevice(camera->session);
   const int n = static_cast<int>(mesh.vertices.size());
   const bool smooth = SlotIsSmooth(material->slot);
@@ -118,10 +149,13 @@ void DrawMesh(HostCamera* camera, const Mesh& mesh, const Affine& model, HostMat
     ++tally.drawn;
   }
   if (counts) *counts = tally;
+  return true;
 }
 
-void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model, HostMaterial* material,
+bool DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model, HostMaterial* material,
               int32_t shade, SlotSet set, const int32_t* shades) {
+  if (!ReadyToDraw(camera, material, "DrawDots")) return false;
+  if (n <= 0) return true;
   TransformPoints(camera, points, n, model);
   const PrimitiveSlot slot = SlotOf(camera->session, set, material->slot);
   const int width = camera->record.width, height = camera->record.height;
@@ -145,11 +179,13 @@ void DrawDots(HostCamera* camera, const Vec3* points, int n, const Affine& model
     if (m == kPolygonMaxCorners - 1) flush();
   }
   flush();
+  return true;
 }
 
-void DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, const Affine& model,
+bool DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, const Affine& model,
                   HostMaterial* material, int32_t shade, SlotSet set) {
-  if (n < 2) return;
+  if (!ReadyToDraw(camera, material, "DrawPolyline")) return false;
+  if (n < 2) return true;
   TransformPoints(camera, points, n, model);
   DeviceRecord* device = SessionDevice(camera->session);
   const PrimitiveSlot slot = SlotOf(camera->session, set, material->slot);
@@ -198,4 +234,5 @@ void DrawPolyline(HostCamera* camera, const Vec3* points, int n, bool closed, co
     }
   }
   flush();
+  return true;
 }

@@ -1,8 +1,12 @@
 #include "image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "host/error.h"
 #include "host/transform.h"
 
 #pragma GCC diagnostic push
@@ -21,9 +25,12 @@
 #pragma GCC diagnostic pop
 
 bool ImageLoadPng(const char* path, Image* image) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return HostFail("ImageLoadPng: cannot open %s: %s", path, std::strerror(errno));
   int width = 0, height = 0, channels = 0;
-  stbi_uc* data = stbi_load(path, &width, &height, &channels, 4);
-  if (!data) return false;
+  stbi_uc* data = stbi_load_from_file(file, &width, &height, &channels, 4);
+  std::fclose(file);
+  if (!data) return HostFail("ImageLoadPng: %s is no PNG picture it can read (%s)", path, stbi_failure_reason());
   image->width = width;
   image->height = height;
   image->rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
@@ -32,7 +39,22 @@ bool ImageLoadPng(const char* path, Image* image) {
 }
 
 bool WritePngRgb(const char* path, int width, int height, const uint8_t* rgb) {
-  return stbi_write_png(path, width, height, 3, rgb, width * 3) != 0;
+  std::vector<uint8_t> png;
+  auto append = [](void* into, void* bytes, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(into);
+    out->insert(out->end(), static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + n);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb, width * 3))
+    return HostFail("WritePngRgb: cannot encode a %d x %d picture", width, height);
+  // Every step checked: a full disk shows at the write or only at the close.
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return HostFail("WritePngRgb: cannot write %s: %s", path, std::strerror(errno));
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const int writeError = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed)
+    return HostFail("WritePngRgb: writing %s failed: %s", path, std::strerror(written ? errno : writeError));
+  return true;
 }
 
 namespace {

@@ -12,8 +12,11 @@ struct Image {
   std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes per pixel
 };
 
+// False when the file cannot be read or holds no PNG picture, with the
+// reason in HostError().
 bool ImageLoadPng(const char* path, Image* image);
 // Writes 3-byte RGB rows; the same bytes give the same file on every build.
+// False, with the reason in HostError(), when any write fails.
 bool WritePngRgb(const char* path, int width, int height, const uint8_t* rgb);
 
 // Area-weighted resampling: each destination pixel averages the source

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/error.h"
+
 namespace {
 
 void AddFace(Mesh* mesh, const int* indices, int count, Vec3 normal) {
@@ -123,4 +125,22 @@ Mesh MeshQuad(float width, float height, float repeat, int divisions) {
   AddPanel(&mesh, {-width * 0.5f, -height * 0.5f, 0}, {width, 0, 0}, {0, height, 0}, {0, 0, 1}, divisions, repeat,
            false);
   return mesh;
+}
+
+bool MeshTriangles(const std::vector<MeshVertex>& vertices, const std::vector<int>& indices, Mesh* mesh) {
+  *mesh = Mesh{};
+  if (indices.size() % 3 != 0)
+    return HostFail("MeshTriangles: %d indices are no whole number of triangles (three a triangle)",
+                    static_cast<int>(indices.size()));
+  for (size_t i = 0; i < indices.size(); ++i)
+    if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertices.size())
+      return HostFail("MeshTriangles: index %d is %d, and there are %d vertices", static_cast<int>(i), indices[i],
+                      static_cast<int>(vertices.size()));
+  mesh->vertices = vertices;
+  for (size_t i = 0; i < indices.size(); i += 3) {
+    const Vec3 a = vertices[indices[i]].position, b = vertices[indices[i + 1]].position,
+               c = vertices[indices[i + 2]].position;
+    AddFace(mesh, &indices[i], 3, Normalize(Cross(b - a, c - a)));
+  }
+  return true;
 }

@@ -41,3 +41,10 @@ Mesh MeshGround(float size, int cells, float (*height)(float x, float z), float 
 // A quad of width x height in the xy plane facing +z, with the texture
 // repeated `repeat` times in each direction, split like the cube's faces.
 Mesh MeshQuad(float width, float height, float repeat, int divisions = 1);
+// A mesh of triangles from a vertex list and an index list, three indices a
+// triangle, each counter-clockwise seen from its front; a face's normal (for
+// flat lighting) comes from its corners, the vertices keep theirs (for
+// smooth lighting). False, with the mesh left empty and HostError saying
+// why, when the indices are no whole number of triangles or one names no
+// vertex.
+bool MeshTriangles(const std::vector<MeshVertex>& vertices, const std::vector<int>& indices, Mesh* mesh);

@@ -2,6 +2,11 @@
 // open with options, cameras, frames, close. A session owns the HostContext
 // whose embedded DeviceRecord the driver fills; the driver keeps a pointer
 // to it, so a session never moves while the driver is loaded.
+//
+// Every call that needs an earlier one checks it: out of order it answers
+// false (or 0) and HostError() names the call that is missing. The same
+// holds for cameras, materials and drawing (host/camera.h, host/material.h,
+// host/draw.h).
 #pragma once
 
 #include <cstdint>
@@ -38,27 +43,38 @@ struct OpenSettings {
 // The option records for these settings; answers how many (at most 8).
 int OpenOptionsOf(const OpenSettings& settings, OpenOption options[8]);
 
+struct HostCamera;
+
 struct HostSession {
-  HostContext context;
-  LoadedDriver driver;
-  BootstrapRoutine bootstrap;
-  bool opened;
-  bool gamma22;  // as opened: the host's model of the device's colours needs it
+  HostContext context{};
+  LoadedDriver driver{};
+  BootstrapRoutine bootstrap = nullptr;
+  bool bootstrapped = false;
+  bool opened = false;
+  bool gamma22 = false;         // as opened: the host's model of the device's colours needs it
+  bool initialKnown = false;    // initialPalette read: before the host library first set entries
+  Rgb8 initialPalette[236]{};   // entries 10..245 as open left them: the scene palette's baseline
+  HostCamera* current = nullptr;  // the camera of the last FrameBegin: the one the drawing slots draw into
 };
 
 inline DeviceRecord* SessionDevice(HostSession* session) { return &session->context.device; }
 
 // Steps 1 and 2: the entry with the device name, then the bootstrap on the
-// context's device record. False when the name matches no device.
+// context's device record. False when the driver is not loaded, the session
+// is open, or the name matches no device.
 bool SessionBootstrap(HostSession* session, LoadedDriver driver, const char* deviceName);
-// Step 3: would the device render at 8 bits with these settings?
+// Step 3: would the device render at 8 bits with these settings? False also
+// before SessionBootstrap.
 bool SessionProbe(HostSession* session, const OpenSettings& settings);
-// Step 4.
+// Step 4. False before SessionBootstrap, when already open, or when the
+// driver's open answers 0.
 bool SessionOpen(HostSession* session, const OpenSettings& settings);
-// Step 7 (after every camera is destroyed). Safe on a session that never opened.
+// Step 7: destroys the cameras still created, then closes. Safe on a session
+// that never opened.
 void SessionClose(HostSession* session);
 
-// A 32-bit query; false when the driver refuses the code.
+// A 32-bit query; false when the driver refuses the code (or before
+// SessionBootstrap).
 bool SessionQuery(HostSession* session, int code, int32_t* value);
 int SessionOutputMethod(HostSession* session);  // 1, 2 or 3
 const char* OutputMethodName(int method);       // "dib", "section", "wing"
@@ -66,6 +82,10 @@ const char* OutputMethodName(int method);       // "dib", "section", "wing"
 bool SessionSetDepthBuffer(HostSession* session, bool on);
 
 RgbRecord RgbRecordOf(Rgb8 colour);
+// packColour; 0 before SessionOpen (HostError says so).
 PackedColour SessionPackColour(HostSession* session, Rgb8 colour);
 // The RampSlot that the packed colour carries (low 16 bits at 8 bits).
 int SessionRampSlot(HostSession* session, Rgb8 colour);
+// For the checks of the calls that need an open session: false, with
+// HostError naming `call` and SessionOpen, when it is not.
+bool SessionIsOpen(const HostSession* session, const char* call);

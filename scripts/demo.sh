@@ -3,7 +3,7 @@
 # runs the Linux build (build/linux/ramp8-demo) and writes out/demo.png; with
 # --wine it runs the Windows build (build/win32/ramp8-demo.exe, which loads
 # ramp8.dll) under Wine and writes out/demo-wine.png. Further arguments go to
-# the demo (see tools/ramp8-demo/README.md).
+# the demo (docs/tools.md lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p out

@@ -3,7 +3,7 @@
 # under Wine, valgrind over open/draw/close cycles, the viewer and window
 # checks and the Wine variants, printing [n/N] before each step. A test
 # program that a folder of tests/ should have built and that is missing fails.
-# One test alone: ctest in the build folder (see the README).
+# One test alone: ctest in the build folder (see docs/testing.md).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -75,11 +75,13 @@ for dir in build/linux build/linux-asan; do
 done
 steps+=("demo traced and replayed to the same frames, Linux|bash scripts/trace-frames.sh build/linux")
 steps+=("valgrind ramp8-cycles|cycles" "viewer under Xvfb|bash scripts/view-test.sh"
-        "install, and the minimal host with CMake and pkg-config|bash scripts/example-test.sh")
+        "every command the docs quote|python3 scripts/docs-test.py")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
 steps+=("wine demo trace replayed through ramp8.dll|replay_demo build/win32"
         "demo traced and replayed to the same frames, Wine|bash scripts/trace-frames.sh build/win32")
-steps+=("demo frame, Linux and Wine|demo_frames" "wine variants|bash scripts/wine-variants.sh"
+steps+=("demo frame, Linux and Wine|demo_frames"
+        "packages unpacked: the examples built against them, Linux, C and Windows|bash scripts/package-test.sh"
+        "wine variants|bash scripts/wine-variants.sh"
         "wine screens|bash scripts/wine-screens.sh")
 
 source scripts/wine-env.sh

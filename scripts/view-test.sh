@@ -2,7 +2,8 @@
 # ramp8-view in a real SDL2 window on an X screen (Xvfb): after a few frames
 # the window's pixels, read back from the X server, must be the PNG that
 # ramp8-demo writes for the same frame and settings. Settings reached by the
-# viewer's keys (families, perspective, depth, gamma, output, palette) too.
+# viewer's keys (families, perspective, depth, gamma, output, palette, in
+# either case) too; and the messages for no display and a window too large.
 # Usage: scripts/view-test.sh [build folder, default build/linux]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ export DISPLAY=:$display
 cases=(
   "default||"
   "jittered-dib-gamma|4og|--family jittered --output dib --gamma 2.2"
-  "flat-affine-nodepth-initial-wing|2pdcoo|--family flat --perspective off --depth off --palette initial --output wing"
+  "flat-affine-nodepth-initial-wing|2PDcoO|--family flat --perspective off --depth off --palette initial --output wing"
   "unlit|1|--family unlit"
   "smooth-screendoor|35|--family screendoor"
 )
@@ -44,6 +45,25 @@ for c in "${cases[@]}"; do
   else
     echo "FAIL view $name"
     cat "$work/$name.log"
+    failed=1
+  fi
+done
+
+# Without a display, and with a window larger than the screen: a message
+# that says so, and exit 1.
+refusals=(
+  "no display|env -u DISPLAY $build/ramp8-view --frames 1|no X display: DISPLAY is not set"
+  "too large|$build/ramp8-view --size 2000x1500 --frames 1|a 2000x1500 window does not fit the 1024x768 screen"
+)
+for r in "${refusals[@]}"; do
+  IFS='|' read -r name command says <<<"$r"
+  said=$($command 2>&1)
+  status=$?
+  if [ "$status" = 1 ] && grep -qF "$says" <<<"$said"; then
+    echo "PASS view refuses: $name"
+  else
+    echo "FAIL view refuses: $name (exit $status)"
+    echo "$said"
     failed=1
   fi
 done

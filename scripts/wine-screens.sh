@@ -43,12 +43,29 @@ run() {  # name, then the command
   if (cd "$build" && "$@" </dev/null); then echo "PASS wine screen $bits: $name"; else echo "FAIL wine screen $bits: $name"; failed=1; fi
 }
 
+colormap_hint() {
+  local said
+  said=$(wine ./ramp8-demo.exe --window --check --frames 1 --size 160x120 --png ../../out/screen8-shared.png 2>&1)
+  local status=$?
+  [ "$status" = 1 ] && grep -qF "wine reg add 'HKCU\Software\Wine\X11 Driver' /v PrivateColorMap /d Y /f" <<<"$said" ||
+    { echo "$said"; return 1; }
+}
+
 for bits in 24 16 8; do
   display=$(free_display) || { echo "wine screens: no free display number"; exit 1; }
   Xvfb ":$display" -screen 0 "1024x768x$bits" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   export DISPLAY=:$display
+  if [ "$bits" = 8 ]; then
+    # Without a colormap of its own Wine cannot realize the palette; the
+    # demo's check fails and says the exact setting.
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v PrivateColorMap /f >/dev/null 2>&1
+    wineserver -w
+    run "demo names the colormap setting" colormap_hint
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v PrivateColorMap /d Y /f >/dev/null 2>&1
+    wineserver -w
+  fi
   run "real DLL" env RAMP8_EXPECT_SCREEN_BITS="$bits" wine ./ramp8_tests_windows.exe --gtest_brief=1 \
     --gtest_filter='WineVariant.*:*RealDll.*:FrontOpen.DevicesChooseTheirMethods:PlatformKind.*'
   run "host window" wine ./ramp8_tests_host.exe --gtest_brief=1 --gtest_filter='HostWindow.*'

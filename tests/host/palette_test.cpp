@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "colour/internal.h"
 #include "host/draw.h"
+#include "host/error.h"
 #include "host/linked.h"
 #include "host/palette.h"
 #include "scene.h"
@@ -147,8 +149,26 @@ TEST(PaletteUsage, CountsPixelsByShadeLevel) {
   CameraDestroy(&camera);
 }
 
-// The demo scene: the scene palette cuts the mean error at least threefold
-// and keeps every ramp within 20 degrees of hue over the shades it uses.
+// The scene palette's promise, material by material: no worse than the
+// palette open left, by more than the stated margins, in mean error, worst
+// error and texture pixels off their hue. Prints both reports.
+void ExpectServesEveryMaterial(const PaletteReport& initial, const PaletteReport& chosen) {
+  ASSERT_EQ(initial.materials.size(), chosen.materials.size());
+  for (size_t i = 0; i < chosen.materials.size(); ++i) {
+    const MaterialReport &a = initial.materials[i], &b = chosen.materials[i];
+    std::printf("[ palette  ] %-8s mean %6.2f -> %6.2f  worst %6.2f -> %6.2f  off its hue %6.0f -> %6.0f of %.0f pixels\n",
+                b.name, a.error.mean, b.error.mean, a.error.worst, b.error.worst, a.hueOff, b.hueOff, b.error.pixels);
+    EXPECT_LE(b.error.mean, a.error.mean + kPaletteMeanMargin) << b.name;
+    EXPECT_LE(b.error.worst, a.error.worst + kPaletteWorstMargin) << b.name;
+    EXPECT_LE(b.hueOff, a.hueOff + kPaletteHueOffShare * a.error.pixels) << b.name;
+  }
+  std::printf("[ palette  ] all      mean %6.2f -> %6.2f  worst %6.2f -> %6.2f\n", initial.all.mean, chosen.all.mean,
+              initial.all.worst, chosen.all.worst);
+}
+
+// The demo scene: every material served at least as well as by the initial
+// palette, each texture's mean error cut by a third or more, and every ramp
+// within 20 degrees of hue over the shades it uses.
 TEST(ScenePalette, ServesTheDemoScene) {
   static LinkedDevice device;
   device = LinkedDevice{};
@@ -174,10 +194,14 @@ TEST(ScenePalette, ServesTheDemoScene) {
 
   ASSERT_EQ(chosen.materials.size(), 10u);
   EXPECT_GT(initial.all.pixels, cs.width * cs.height * kScenePaletteFrames * 0.5);
-  EXPECT_LE(chosen.all.mean * 3, initial.all.mean) << initial.all.mean << " -> " << chosen.all.mean;
+  ExpectServesEveryMaterial(initial, chosen);
   EXPECT_LT(chosen.all.worst, initial.all.worst);
-  for (const MaterialReport& m : chosen.materials) {
+  for (size_t i = 0; i < chosen.materials.size(); ++i) {
+    const MaterialReport& m = chosen.materials[i];
     EXPECT_GT(m.error.pixels, 0) << m.name;
+    if (m.textured) {
+      EXPECT_LE(m.error.mean * 1.5, initial.materials[i].error.mean) << m.name;
+    }
     if (m.hueSpread >= 0) {
       EXPECT_LE(m.hueSpread, 20) << m.name;
     }
@@ -201,9 +225,154 @@ TEST(ScenePalette, ServesTheDemoScene) {
   CameraDestroy(&camera);
 }
 
+// A lit brick wall turning toward the light over twelve frames, with dots
+// asked as (255, 230, 80) in a dark blue sky that only the camera's clear
+// colour names: the dots' ramp colour lies far from what was asked, so a
+// palette of ramp colours serves them worse than the initial palette does,
+// and a lit texture is where entries of another material show as confetti.
+struct BrickWall {
+  HostCamera camera;
+  HostMaterial wall, dots;
+  PaletteUsage usage;
+  bool Draw(HostSession* session) {
+    CameraSettings cs;
+    cs.width = 320, cs.height = 240;
+    if (!CameraCreate(session, &camera, cs) || !CameraSetBackground(&camera, {14, 20, 64})) return false;
+    MaterialSettings dotSettings;
+    dotSettings.slot = kSlotDots;
+    dotSettings.style = 0;
+    dotSettings.colour = {255, 230, 80};
+    if (!MaterialInit(session, &wall, MaterialSettings{}) ||
+        !MaterialSetTexture(session, &wall, ImageBricks(128, {170, 64, 42}, {200, 196, 186})) ||
+        !MaterialInit(session, &dots, dotSettings))
+      return false;
+    std::vector<Vec3> stars;
+    uint32_t seed = 7;
+    auto random = [&seed]() {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < 300; ++i) {
+      const float x = random(), y = random();
+      stars.push_back({(x - 0.5f) * 30, 3 + y * 8, -20});
+    }
+    const Lighting light = LightingFor(session, {-0.3f, 0.5f, 0.8f}, 0.9f, 0.25f);
+    UsageName(&usage, &wall, "wall");
+    UsageName(&usage, &dots, "dots");
+    camera.usage = &usage;
+    CameraLookAt(&camera, {0, 1, 9}, {0, 1, 0}, {0, 1, 0});
+    for (int frame = 0; frame < 12; ++frame) {
+      if (!FrameBegin(&camera) ||
+          !DrawDots(&camera, stars.data(), static_cast<int>(stars.size()), AffineIdentity(), &dots, ShadeFixed(24),
+                    SlotSet::A) ||
+          !DrawMesh(&camera, MeshQuad(8, 4, 3, 4), AffineRotateY(-0.9f + 0.15f * static_cast<float>(frame)), &wall,
+                    light, SlotSet::B))
+        return false;
+    }
+    camera.usage = nullptr;
+    return true;
+  }
+};
+
+TEST(ScenePalette, ServesTheBrickWall) {
+  for (bool gamma22 : {false, true}) {
+    SCOPED_TRACE(gamma22 ? "gamma 2.2" : "gamma 1.0");
+    std::printf("[ palette  ] the brick wall, gamma %s\n", gamma22 ? "2.2" : "1.0");
+    static LinkedDevice device;
+    device = LinkedDevice{};
+    OpenSettings settings;
+    settings.gamma22 = gamma22;
+    ASSERT_TRUE(device.Open(settings));
+    static BrickWall scene;
+    scene = BrickWall{};
+    ASSERT_TRUE(scene.Draw(&device.session)) << HostError();
+    // The sky was counted from the camera's clear colour alone.
+    ASSERT_EQ(scene.usage.backgrounds.size(), 1u);
+    EXPECT_EQ(scene.usage.backgrounds[0].framePixels, 12.0 * 320 * 240);
+    const PaletteReport initial = PaletteColourError(&device.session, scene.usage);
+    Rgb8 colours[kPaletteCount];
+    ASSERT_TRUE(ScenePaletteChoose(&device.session, scene.usage, colours));
+    ASSERT_TRUE(SessionSetPalette(&device.session, colours));
+    ASSERT_TRUE(MaterialRematch(&device.session, &scene.wall));
+    ASSERT_TRUE(CameraSetBackground(&scene.camera, {14, 20, 64}));
+    const PaletteReport chosen = PaletteColourError(&device.session, scene.usage);
+    ExpectServesEveryMaterial(initial, chosen);
+    EXPECT_LE(chosen.materials[0].error.mean * 3, initial.materials[0].error.mean);
+    // The same entries from both builds (their maths libraries round
+    // differently in the last place; the planner does not depend on them).
+    uint32_t hash = 2166136261u;
+    for (const Rgb8& c : colours)
+      for (uint8_t byte : {c.red, c.green, c.blue}) hash = (hash ^ byte) * 16777619u;
+    std::printf("[ palette  ] entries hash %08x\n", hash);
+    EXPECT_EQ(hash, gamma22 ? 0x7050bf97u : 0x662e9577u);
+    // The sky shows blue, not grey.
+    uint8_t sky[4];
+    SessionDevice(&device.session)->getPaletteEntries(scene.camera.record.backgroundIndex & 255, 1, sky);
+    EXPECT_GT(sky[2], sky[0] + 30) << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
+    CameraDestroy(&scene.camera);
+    SessionClose(&device.session);
+  }
+}
+
+// Sixteen spheres of random colours, every third one textured with a
+// checker of two more: more ramps between the initial palette's entries
+// than a palette can serve at once. The promise holds all the same (where no
+// plan serves every material, the initial entries are the answer).
+TEST(ScenePalette, ServesEveryMaterialOfACrowdedScene) {
+  for (uint32_t seed : {1u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::printf("[ palette  ] sixteen spheres, seed %u\n", seed);
+    static LinkedDevice device;
+    device = LinkedDevice{};
+    ASSERT_TRUE(device.Open({}));
+    static HostCamera camera;
+    camera = HostCamera{};
+    CameraSettings cs;
+    cs.width = 200, cs.height = 150;
+    ASSERT_TRUE(CameraCreate(&device.session, &camera, cs));
+    ASSERT_TRUE(CameraSetBackground(&camera, {30, 30, 30}));
+    CameraLookAt(&camera, {0, 0, 12}, {0, 0, 0}, {0, 1, 0});
+    auto random = [&seed]() {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<uint8_t>(seed >> 8);
+    };
+    static HostMaterial spheres[16];
+    static char names[16][4];
+    PaletteUsage usage;
+    camera.usage = &usage;
+    ASSERT_TRUE(FrameBegin(&camera));
+    const Lighting light = LightingFor(&device.session, {-0.4f, 0.6f, 0.7f}, 0.9f, 0.25f);
+    for (int i = 0; i < 16; ++i) {
+      MaterialSettings m;
+      m.slot = i % 3 == 0 ? kSlotTextured : kSlotFillSmooth;
+      m.colour = {random(), random(), random()};
+      ASSERT_TRUE(MaterialInit(&device.session, &spheres[i], m));
+      if (m.slot == kSlotTextured) {
+        const Rgb8 a = {random(), random(), random()}, b = {random(), random(), random()};
+        ASSERT_TRUE(MaterialSetTexture(&device.session, &spheres[i], ImageChecker(64, 4, a, b)));
+      }
+      std::snprintf(names[i], sizeof names[i], "s%d", i);
+      UsageName(&usage, &spheres[i], names[i]);
+      ASSERT_TRUE(DrawMesh(&camera, MeshSphere(0.9f, 16, 10),
+                           AffineTranslate({-6.0f + 1.8f * static_cast<float>(i % 8), i < 8 ? 2.0f : -2.0f, 0}),
+                           &spheres[i], light, SlotSet::B));
+    }
+    camera.usage = nullptr;
+    const PaletteReport initial = PaletteColourError(&device.session, usage);
+    Rgb8 colours[kPaletteCount];
+    ASSERT_TRUE(ScenePaletteChoose(&device.session, usage, colours));
+    ASSERT_TRUE(SessionSetPalette(&device.session, colours));
+    for (HostMaterial& m : spheres) ASSERT_TRUE(MaterialRematch(&device.session, &m));
+    ExpectServesEveryMaterial(initial, PaletteColourError(&device.session, usage));
+    CameraDestroy(&camera);
+    SessionClose(&device.session);
+  }
+}
+
 // Colours off the initial palette's nine chromatic ramps: a lit orange runs
 // between the orange and the pink entries shade by shade, a blue comes out
-// cyan. A palette chosen for them keeps each on its hue.
+// cyan. A palette chosen for them keeps each on its hue, and serves neither
+// worse.
 TEST(ScenePalette, KeepsRampsOnTheirHue) {
   static LinkedDevice device;
   device = LinkedDevice{};
@@ -241,10 +410,8 @@ TEST(ScenePalette, KeepsRampsOnTheirHue) {
   ASSERT_TRUE(ScenePaletteChoose(&device.session, usage, colours));
   ASSERT_TRUE(SessionSetPalette(&device.session, colours));
   const PaletteReport chosen = PaletteColourError(&device.session, usage);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_LE(chosen.materials[i].hueSpread, 20) << chosen.materials[i].name;
-    EXPECT_LT(chosen.materials[i].error.mean * 3, initial.materials[i].error.mean) << chosen.materials[i].name;
-  }
+  ExpectServesEveryMaterial(initial, chosen);
+  for (int i = 0; i < 2; ++i) EXPECT_LE(chosen.materials[i].hueSpread, 20) << chosen.materials[i].name;
   // The blue's brightest shades no longer show as cyan: hues near 190.
   uint8_t shades[kShadeLevels][3];
   ColourModel model;

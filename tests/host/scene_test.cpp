@@ -9,6 +9,7 @@
 #include "device/device.h"
 #include "host/camera.h"
 #include "host/clip.h"
+#include "host/error.h"
 #include "host/image.h"
 #include "host/lighting.h"
 #include "host/mesh.h"
@@ -107,6 +108,31 @@ TEST(Projection, DepthRunsFromFarToNear) {
   }
 }
 
+// A tetrahedron from a triangle list, each face counter-clockwise from outside.
+Mesh Tetrahedron() {
+  const Vec3 corners[4] = {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
+  std::vector<MeshVertex> vertices;
+  for (const Vec3& c : corners) vertices.push_back({c, Normalize(c), 0, 0});
+  Mesh mesh;
+  EXPECT_TRUE(MeshTriangles(vertices, {0, 1, 3, 0, 2, 1, 0, 3, 2, 1, 2, 3}, &mesh));
+  return mesh;
+}
+
+// A triangle list that is not one leaves no mesh and says why.
+TEST(Mesh, TrianglesThatAreNotOneSayWhy) {
+  const std::vector<MeshVertex> three(3, MeshVertex{{0, 0, 0}, {0, 0, 1}, 0, 0});
+  Mesh mesh;
+  EXPECT_FALSE(MeshTriangles(three, {0, 1}, &mesh));
+  EXPECT_STREQ(HostError(), "MeshTriangles: 2 indices are no whole number of triangles (three a triangle)");
+  EXPECT_FALSE(MeshTriangles(three, {0, 1, 3}, &mesh));
+  EXPECT_STREQ(HostError(), "MeshTriangles: index 2 is 3, and there are 3 vertices");
+  EXPECT_TRUE(mesh.faces.empty() && mesh.vertices.empty());
+  EXPECT_TRUE(MeshTriangles(three, {0, 1, 2, 2, 1, 0}, &mesh));
+  EXPECT_EQ(mesh.faces.size(), 2u);
+  EXPECT_EQ(mesh.faces[1].count, 3);
+  EXPECT_EQ(mesh.corners, (std::vector<int>{0, 1, 2, 2, 1, 0}));
+}
+
 // Every face runs counter-clockwise around its outward normal, which is what
 // the slots draw when the face is seen from the front.
 TEST(Mesh, FacesWindAroundTheirOutwardNormals) {
@@ -123,6 +149,7 @@ TEST(Mesh, FacesWindAroundTheirOutwardNormals) {
       {"ground", MeshGround(10, 6, [](float x, float z) { return 0.3f * std::sin(x) * std::cos(z); }, 2), false},
       {"quad", MeshQuad(2, 1, 1), false},
       {"splitQuad", MeshQuad(2, 1, 2, 4), false},
+      {"triangles", Tetrahedron(), true},
   };
   for (const Named& n : meshes) {
     ASSERT_FALSE(n.mesh.faces.empty()) << n.name;

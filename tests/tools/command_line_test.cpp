@@ -4,7 +4,9 @@
 // folder (the tests' working directory).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,9 +23,12 @@ struct ToolRun {
   std::string output;  // standard output and error
 };
 
+// Runs a command line through the shell; standard error joins the output
+// unless the command redirects it itself.
 ToolRun RunTool(const std::string& arguments) {
   ToolRun run{-1, ""};
-  FILE* pipe = popen((arguments + " 2>&1").c_str(), "r");
+  const bool redirects = arguments.find("2>&1") != std::string::npos;
+  FILE* pipe = popen((redirects ? arguments : arguments + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
   size_t n;
@@ -66,6 +71,13 @@ TEST(CommandLine, BadValuesNameTheOptionAndWhatIsAllowed) {
       {"./ramp8-tables --colour red", "--colour"},
       {"./ramp8-tables", "--text, --png DIR or both"},
       {"./ramp8-demo --frames 1.5", "--frames 1.5: allowed: a whole number 1..100000"},
+      {"./ramp8-demo --frames", "--frames: needs a value"},
+      {"./ramp8-demo --size", "--size: needs a value"},
+      {"./ramp8-tables --gamma", "--gamma: needs a value"},
+      {"./ramp8-cycles 99999999999", "CYCLES 99999999999: allowed: a whole number 1..1000000"},
+      {"./ramp8-cycles 0", "CYCLES 0: allowed"},
+      {"./ramp8-cycles 10x", "CYCLES 10x: allowed"},
+      {"./ramp8-cycles 3 4", "4: unexpected argument"},
       {"./ramp8-demo --frames 0", "--frames 0"},
       {"./ramp8-demo --size 0x5", "--size 0x5"},
       {"./ramp8-demo --size 5000x10", "--size 5000x10"},
@@ -109,6 +121,49 @@ TEST(CommandLine, ReplayFailuresExitOne) {
   EXPECT_EQ(dumped.status, 0);
   EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon 0x"), std::string::npos);
   EXPECT_NE(dumped.output.find("showCamera(camera 0x"), std::string::npos);
+}
+
+// Every tool answers --version with the tree's one version.
+TEST(CommandLine, EveryToolAnswersItsVersion) {
+  for (const char* tool : {"ramp8-demo", "ramp8-tables", "ramp8-cycles", "ramp8-replay", "ramp8-view"}) {
+    if (std::string(tool) == "ramp8-view" && !std::filesystem::exists(tool)) continue;  // built with SDL2 only
+    const ToolRun run = RunTool(std::string("./") + tool + " --version");
+    EXPECT_EQ(run.status, 0) << tool;
+    EXPECT_EQ(run.output, std::string(tool) + " " + RAMP8_VERSION + "\n") << tool;
+  }
+}
+
+// A write that fails, to standard output or to a file, ends in exit status
+// 1 with the reason; nothing is reported as done.
+TEST(CommandLine, AFailedWriteSaysWhyAndExitsOne) {
+  const std::string trace = std::string(RAMP8_SOURCE_DIR) + "/tests/traces/demo.r8t";
+  const std::string png = (std::filesystem::temp_directory_path() / "ramp8-tools-full.png").string();
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* says;
+  } const cases[] = {
+      {"tables as text", "./ramp8-tables --text 2>&1 >/dev/full", "ramp8-tables: writing to standard output failed: "},
+      {"the tables' help", "./ramp8-tables --help 2>&1 >/dev/full", "ramp8-tables: writing to standard output failed: "},
+      {"the demo's report", "./ramp8-demo --frames 1 --png " + png + " 2>&1 >/dev/full",
+       "ramp8-demo: writing to standard output failed: "},
+      {"the demo's picture", "./ramp8-demo --frames 1 --png /dev/full", "ramp8-demo: WritePngRgb: writing /dev/full failed: "},
+      {"the cycles' count", "./ramp8-cycles 1 2>&1 >/dev/full", "ramp8-cycles: writing to standard output failed: "},
+      {"a dump", "./ramp8-replay --dump " + trace + " 2>&1 >/dev/full", "ramp8-replay: writing to standard output failed: "},
+      {"a version", "./ramp8-replay --version 2>&1 >/dev/full", "ramp8-replay: writing to standard output failed: "},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.command);
+    EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
+    EXPECT_NE(run.output.find(std::string(c.says) + std::strerror(ENOSPC)), std::string::npos) << c.what << ":\n"
+                                                                                               << run.output;
+    EXPECT_EQ(run.output.find("wrote"), std::string::npos) << c.what;
+  }
+  std::filesystem::remove(png);
+  // One frame is one frame.
+  const ToolRun one = RunTool("./ramp8-demo --frames 1 --png " + png);
+  EXPECT_NE(one.output.find("ramp8-demo: 1 frame, "), std::string::npos) << one.output;
+  std::filesystem::remove(png);
 }
 
 TEST(CommandLine, TablesMakeTheirFolderAndSayWhatTheyWrote) {

@@ -5,14 +5,16 @@
 // converts and imports an image, and releases everything. Exits 1 at the
 // first step that fails, after releasing what it made.
 //
-//   ramp8-cycles [CYCLES]   (100 when not given)
+//   ramp8-cycles [CYCLES]   (100 when not given; ramp8-cycles --help)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "../options.h"
 #include "entry/entry.h"
 
 namespace {
@@ -172,13 +174,32 @@ struct Cycle {
   }
 };
 
+constexpr int kMostCycles = 1000000;
+
+constexpr char kHelp[] =
+    "usage: ramp8-cycles [CYCLES]\n"
+    "Opens the device, draws through both slot sets, shows, converts and imports an image and closes\n"
+    "again, CYCLES times (1..1000000, default 100), for a memory checker to watch; exits 1 at the\n"
+    "first step that fails. Runs of 1000 cycles or more say how far they are every tenth.\n"
+    "  --help     this text\n"
+    "  --version  the version of ramp8 this program is built from\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cycles = argc > 1 ? std::atoi(argv[1]) : 100;
-  if (cycles < 1) {
-    std::fprintf(stderr, "usage: ramp8-cycles [CYCLES]\n");
-    return 2;
+  int cycles = 100;
+  if (argc > 2) return OptionProblem("ramp8-cycles", argv[2], "", "unexpected argument: one number of cycles only");
+  if (argc == 2) {
+    const std::string a = argv[1];
+    if (a == "--help") {
+      Say("%s", kHelp);
+      return FinishOutput("ramp8-cycles", 0);
+    }
+    if (a == "--version") return PrintVersion("ramp8-cycles");
+    bool digits = !a.empty() && a.size() <= 7;
+    for (char c : a) digits = digits && c >= '0' && c <= '9';
+    if (!digits || (cycles = std::atoi(a.c_str())) < 1 || cycles > kMostCycles)
+      return OptionProblem("ramp8-cycles", "CYCLES", argv[1], "allowed: a whole number 1..1000000");
   }
   static HostContext context;  // the driver keeps a pointer to it
   for (int n = 0; n < cycles; ++n) {
@@ -186,9 +207,11 @@ int main(int argc, char** argv) {
     cycle.Run();
     if (cycle.failed) {
       std::fprintf(stderr, "ramp8-cycles: cycle %d: %s failed\n", n, cycle.failed);
-      return 1;
+      return FinishOutput("ramp8-cycles", 1);
     }
+    if (cycles >= 1000 && (n + 1) % (cycles / 10) == 0 && n + 1 < cycles)
+      std::fprintf(stderr, "ramp8-cycles: %d of %d cycles\n", n + 1, cycles);
   }
-  std::printf("ramp8-cycles: %d open/draw/close cycles\n", cycles);
-  return 0;
+  Say("ramp8-cycles: %d open/draw/close cycle%s\n", cycles, cycles == 1 ? "" : "s");
+  return FinishOutput("ramp8-cycles", 0);
 }

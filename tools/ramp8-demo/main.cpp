@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../options.h"
+#include "host/error.h"
 #include "host/screen.h"
 #include "host/window.h"
 #include "scene.h"
@@ -59,12 +60,14 @@ constexpr const char* kHelp =
     "  --check                            with --window: compare every frame read back from the screen\n"
     "                                     with the camera's buffer (on a palette display: the system\n"
     "                                     palette with the device's); exit 1 on any difference\n"
-    "  --driver LIBRARY                   the driver library to load (default: the one beside this\n"
-    "                                     program); a tracing shim records the run\n"
+    "  --driver LIBRARY                   the driver library to load (default: $RAMP8_DRIVER, else the\n"
+    "                                     one beside this program, else the installed one in ../lib);\n"
+    "                                     a tracing shim records the run\n"
     "  --tour                             every output method, each with the depth buffer on and then\n"
     "                                     off, --frames frames each, with a sampler of every material\n"
     "                                     family before the wall (--output and --depth are not used)\n"
-    "  --help                             this text\n";
+    "  --help                             this text\n"
+    "  --version                          the version of ramp8 this demo is built from\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
   return OptionProblem("ramp8-demo", option, value, allowed);
@@ -72,17 +75,18 @@ int Problem(const char* option, const char* value, const char* allowed) {
 
 // Answers -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options* o) {
-  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kTour, kHelpOption };
+  enum { kSetting = 256, kFrames, kOut, kPng, kWindow, kWindowSize, kCheck, kDriver, kTour, kHelpOption, kVersion };
   static const option kOptions[] = {
       RAMP8_SCENE_OPTIONS(kSetting),
       {"frames", required_argument, nullptr, kFrames},       {"out", required_argument, nullptr, kOut},
       {"png", required_argument, nullptr, kPng},             {"window", no_argument, nullptr, kWindow},
       {"window-size", required_argument, nullptr, kWindowSize}, {"check", no_argument, nullptr, kCheck},
       {"driver", required_argument, nullptr, kDriver},       {"tour", no_argument, nullptr, kTour},
-      {"help", no_argument, nullptr, kHelpOption},           {nullptr, 0, nullptr, 0}};
+      {"help", no_argument, nullptr, kHelpOption},           {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c, index = 0;
-  while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
+  while ((c = getopt_long(argc, argv, ":", kOptions, &index)) != -1) {
     const char* v = optarg;
     switch (c) {
       case kSetting:
@@ -109,7 +113,8 @@ int Parse(int argc, char** argv, Options* o) {
         o->driver = v;
         break;
       case kTour: o->tour = true; break;
-      case kHelpOption: std::fputs(kHelp, stdout); return 0;
+      case kHelpOption: Say("%s", kHelp); return FinishOutput("ramp8-demo", 0);
+      case kVersion: return PrintVersion("ramp8-demo");
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
     }
@@ -124,10 +129,13 @@ int Parse(int argc, char** argv, Options* o) {
   return -1;
 }
 
+// False with the reason in HostError().
 bool SaveRgb(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder) &&
+      !std::filesystem::create_directories(folder, error) && error)
+    return HostFail("cannot make the folder %s: %s", folder.string().c_str(), error.message().c_str());
   return WritePngRgb(path.c_str(), width, height, rgb.data());
 }
 
@@ -140,12 +148,13 @@ const char* MethodText(int method) {
 }
 
 void PrintReport(const PaletteReport& report, bool scene, int frames) {
-  std::printf("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette, over %.0f pixels of %d frames)\n",
-              report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, frames);
+  Say("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette, over %.0f pixels of %d frames)\n",
+      report.all.mean, report.all.worst, scene ? "scene" : "initial", report.all.pixels, frames);
   for (const MaterialReport& m : report.materials) {
-    std::printf("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
-    if (m.hueSpread >= 0) std::printf("  hue spread %5.1f degrees", m.hueSpread);
-    std::printf("\n");
+    Say("  %-8s mean %6.2f  worst %6.2f", m.name, m.error.mean, m.error.worst);
+    if (m.hueSpread >= 0) Say("  hue spread %5.1f degrees", m.hueSpread);
+    if (m.textured) Say("  off its hue %.0f pixels", m.hueOff);
+    Say("\n");
   }
 }
 
@@ -158,6 +167,7 @@ struct Run {
   int differing = 0;
   bool checkedPalette = false;
   bool closed = false;  // the real window was closed
+  bool toldColormap = false;
 };
 
 // One session of the driver: open for an output method, the camera, the
@@ -168,12 +178,9 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
   SceneSettings settings = o.scene;
   settings.output = output;
   static HostSession session;  // the driver keeps a pointer to its context
-  if (!SessionBootstrap(&session, driver, settings.device.c_str())) {
-    std::fprintf(stderr, "ramp8-demo: no device %s\n", settings.device.c_str());
-    return false;
-  }
-  if (!SessionOpen(&session, SceneOpenSettings(settings))) {
-    std::fprintf(stderr, "ramp8-demo: open of %s failed\n", settings.device.c_str());
+  if (!SessionBootstrap(&session, driver, settings.device.c_str()) ||
+      !SessionOpen(&session, SceneOpenSettings(settings))) {
+    std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
     return false;
   }
   if (!depths[0]) SessionSetDepthBuffer(&session, false);
@@ -184,7 +191,8 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
   cameraSettings.height = settings.height;
   cameraSettings.fovY = 0.8f;
   if (!CameraCreate(&session, &camera, cameraSettings)) {
-    std::fprintf(stderr, "ramp8-demo: createCameraBuffer failed\n");
+    std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
+    SessionClose(&session);
     return false;
   }
   CameraSetBackground(&camera, kSceneBackground);
@@ -197,13 +205,22 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
   ScreenWindow screenWindow{};
   bool windowMade = o.window ? ScreenWindowCreate(&screenWindow, "ramp8-demo", o.windowWidth, o.windowHeight)
                              : WindowCreate(&memoryWindow, settings.width, settings.height);
-  if (!SceneBuild(&session, &scene, sceneOptions) || (o.tour && !SceneAddSampler(&session, &scene)) || !windowMade) {
-    std::fprintf(stderr, "ramp8-demo: scene or window setup failed\n");
+  if (!windowMade) {
+    std::fprintf(stderr, "ramp8-demo: making the %s failed\n", o.window ? "window" : "memory window");
+    SessionClose(&session);
+    return false;
+  }
+  if (!SceneBuild(&session, &scene, sceneOptions) || (o.tour && !SceneAddSampler(&session, &scene))) {
+    std::fprintf(stderr, "ramp8-demo: building the scene failed: %s\n", HostError());
+    SceneRelease(&scene);
+    SessionClose(&session);
     return false;
   }
   if (o.window && (o.windowWidth != settings.width || o.windowHeight != settings.height) &&
       !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
-    std::fprintf(stderr, "ramp8-demo: the driver refused the stretch size\n");
+    std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
+    SceneRelease(&scene);
+    SessionClose(&session);
     return false;
   }
 
@@ -215,7 +232,9 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
   if (settings.scenePalette) {
     Rgb8 colours[kPaletteCount];
     if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
-      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed\n");
+      std::fprintf(stderr, "ramp8-demo: setting the scene palette failed: %s\n", HostError());
+      SceneRelease(&scene);
+      SessionClose(&session);
       return false;
     }
   }
@@ -225,16 +244,15 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
   SessionDevice(&session)->getPaletteEntries(0, 256, palette);
   for (size_t pass = 0; pass < depths.size() && !run->closed; ++pass) {
     if (pass > 0) SessionSetDepthBuffer(&session, depths[pass]);
-    std::printf("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
-                settings.device.c_str(), MethodText(method), settings.width, settings.height,
-                settings.gamma22 ? "2.2" : "1.0", depths[pass] ? "on" : "off",
-                settings.perspective ? "perspective" : "affine", kSceneFamilyNames[static_cast<int>(settings.family)]);
+    Say("ramp8-demo: device %s, output %s, %dx%d, gamma %s, depth buffer %s, %s texturing, %s family\n",
+        settings.device.c_str(), MethodText(method), settings.width, settings.height, settings.gamma22 ? "2.2" : "1.0",
+        depths[pass] ? "on" : "off", settings.perspective ? "perspective" : "affine",
+        kSceneFamilyNames[static_cast<int>(settings.family)]);
     if (pass == 0) {
       PrintReport(PaletteColourError(&session, usage), settings.scenePalette, usageFrames);
       if (o.window) {
-        std::printf("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight,
-                    ScreenBitsPerPixel(),
-                    o.windowWidth != settings.width || o.windowHeight != settings.height ? ", stretched" : "");
+        Say("ramp8-demo: a %dx%d window on a %d-bit screen%s\n", o.windowWidth, o.windowHeight, ScreenBitsPerPixel(),
+            o.windowWidth != settings.width || o.windowHeight != settings.height ? ", stretched" : "");
       }
     }
     // Drawing (begin, clear, the scene) and showing (showCamera into the
@@ -282,6 +300,14 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
           if (wrongEntries)
             std::fprintf(stderr, "ramp8-demo: frame %d: %d of the entries 10..245 differ in the system palette\n",
                          number, wrongEntries);
+          if (wrongEntries && !run->toldColormap) {
+            // Wine shares the X server's colormap on an 8-bit screen unless told otherwise.
+            std::fprintf(stderr,
+                         "ramp8-demo: on an 8-bit X screen Wine realizes the palette only with a colormap of its "
+                         "own; set it once with\n  wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v "
+                         "PrivateColorMap /d Y /f\nand run again\n");
+            run->toldColormap = true;
+          }
         }
         run->differing += (paletteDisplay ? wrongEntries : differ) != 0;
         run->checkedPalette |= paletteDisplay;
@@ -293,8 +319,11 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
         std::snprintf(name, sizeof name, "frame%04d.png", number);
         path = (std::filesystem::path(o.sequenceFolder) / name).string();
       }
-      if (!read || !SaveRgb(rgb, width, height, path)) {
-        std::fprintf(stderr, "ramp8-demo: writing %s failed\n", path.c_str());
+      if (!read) {
+        std::fprintf(stderr, "ramp8-demo: reading frame %d back from the window failed\n", number);
+        run->saved = false;
+      } else if (!SaveRgb(rgb, width, height, path)) {
+        std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
         run->saved = false;
       }
     }
@@ -321,10 +350,10 @@ int main(int argc, char** argv) {
   if (o.window) return Problem("--window", "", "allowed only in the Windows build (Linux: ramp8-view)");
 #endif
 
-  const std::string library = o.driver.empty() ? DriverPathBesideProgram() : o.driver;
+  const std::string library = o.driver.empty() ? DriverPath() : o.driver;
   LoadedDriver driver;
   if (!LoadDriver(library.c_str(), &driver)) {
-    std::fprintf(stderr, "ramp8-demo: cannot load %s\n", library.c_str());
+    std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
     return 1;
   }
   // A tour: a session per output method, each showing the depth buffer on, then off.
@@ -332,21 +361,23 @@ int main(int argc, char** argv) {
   const std::vector<bool> depths = o.tour ? std::vector<bool>{true, false} : std::vector<bool>{o.scene.depth};
   Run run;
   for (const int output : outputs) {
-    if (!RunSession(o, driver, output, depths, &run)) return 1;
+    if (!RunSession(o, driver, output, depths, &run)) {
+      UnloadDriver(&driver);
+      return FinishOutput("ramp8-demo", 1);
+    }
     if (run.closed) break;
   }
   UnloadDriver(&driver);
 
-  std::printf("ramp8-demo: %d frames, %.1f frames per second; per frame (median) %.2f ms drawing, %.2f ms showing\n",
-              run.shown, run.shown / run.seconds, Median(run.drawTimes), Median(run.showTimes));
+  Say("ramp8-demo: %d frame%s, %.1f frames per second; per frame (median) %.2f ms drawing, %.2f ms showing\n",
+      run.shown, run.shown == 1 ? "" : "s", run.shown / run.seconds, Median(run.drawTimes), Median(run.showTimes));
   if (run.saved && !o.sequenceFolder.empty()) {
-    std::printf("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), run.shown - 1);
+    Say("ramp8-demo: wrote %s/frame0000.png .. frame%04d.png\n", o.sequenceFolder.c_str(), run.shown - 1);
   } else if (run.saved) {
-    std::printf("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
+    Say("ramp8-demo: wrote %s (frame 0)\n", o.png.c_str());
   }
   if (o.check && run.differing == 0)
-    std::printf(run.checkedPalette
-                    ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
-                    : "ramp8-demo: every frame read back from the screen equals the frame\n");
-  return run.saved && run.differing == 0 ? 0 : 1;
+    Say(run.checkedPalette ? "ramp8-demo: every frame realized the device's entries 10..245 in the system palette\n"
+                           : "ramp8-demo: every frame read back from the screen equals the frame\n");
+  return FinishOutput("ramp8-demo", run.saved && run.differing == 0 ? 0 : 1);
 }

@@ -233,8 +233,6 @@ void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage, int f
   UsageName(usage, &scene->stars, "stars");
   UsageName(usage, &scene->trail, "trail");
   UsageName(usage, &scene->orbit, "orbit");
-  usage->background = kSceneBackground;
-  usage->backgroundPixels = 0;
   PaletteUsage* previous = camera->usage;
   camera->usage = usage;
   for (int frame = 0; frame < frames; ++frame) {
@@ -242,13 +240,6 @@ void SceneUsage(DemoScene* scene, HostCamera* camera, PaletteUsage* usage, int f
     SceneDraw(scene, camera, frame);
   }
   camera->usage = previous;
-  // The background shows wherever nothing is drawn; the drawn pixels count
-  // overdraw too, so this is a lower bound.
-  double drawn = 0;
-  for (const MaterialUsage& m : usage->materials)
-    for (double p : m.pixels) drawn += p;
-  const double frame = static_cast<double>(camera->record.width) * camera->record.height;
-  usage->backgroundPixels = std::max(0.0, frame * frames - drawn);
 }
 
 bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera, const Rgb8 colours[kPaletteCount]) {

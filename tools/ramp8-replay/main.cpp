@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../options.h"
+#include "host/error.h"
 #include "host/loader.h"
 #include "replay.h"
 
@@ -22,7 +23,8 @@ constexpr char kUsage[] =
     "against the recording.\n"
     "\n"
     "  --driver PATH    the driver library to replay through\n"
-    "                   (default: libramp8.so or ramp8.dll beside this program)\n"
+    "                   (default: $RAMP8_DRIVER, else libramp8.so or ramp8.dll beside this\n"
+    "                   program, else the installed one in ../lib)\n"
     "  --compare PATH2  replay through a second driver as well and report the first frame, pixel,\n"
     "                   vertex or answer in which the two differ (default: none)\n"
     "  --png DIR        write every shown frame as DIR/frame0000.png, DIR/frame0001.png, ...;\n"
@@ -34,6 +36,7 @@ constexpr char kUsage[] =
     "                   there, because such a call may write outside the driver's buffers\n"
     "  --dump           print the calls of TRACE as text, one per line, and exit\n"
     "  --help           print this and exit\n"
+    "  --version        print the version of ramp8 this program is built from and exit\n"
     "\n"
     "Exit status: 0 when every answer and frame is as recorded (and, with --compare, the two\n"
     "drivers agree); 1 when they are not, when the trace is damaged or cut short, or when a\n"
@@ -68,19 +71,23 @@ bool ParseFrames(const std::string& text, int* first, int* last) {
   return *first <= *last;
 }
 
-bool Print(const std::string& line) { return std::printf("%s\n", line.c_str()) >= 0; }
+bool Print(const std::string& line) {
+  Say("%s\n", line.c_str());
+  return gToolOutput.error == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ReplayOptions options;
-  options.driver = DriverPathBesideProgram();
+  options.driver = DriverPath();
   bool dump = false, driverGiven = false, framesGiven = false;
   static const option kOptions[] = {
       {"driver", required_argument, nullptr, 'd'}, {"compare", required_argument, nullptr, 'c'},
       {"png", required_argument, nullptr, 'p'},    {"frames", required_argument, nullptr, 'f'},
       {"unchecked", no_argument, nullptr, 'u'},    {"dump", no_argument, nullptr, 'D'},
-      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
   int c;
@@ -105,7 +112,8 @@ int main(int argc, char** argv) {
         break;
       case 'u': options.unchecked = true; break;
       case 'D': dump = true; break;
-      case 'h': return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+      case 'h': Say("%s", kUsage); return FinishOutput("ramp8-replay", 0);
+      case 'V': return PrintVersion("ramp8-replay");
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
     }
@@ -119,23 +127,18 @@ int main(int argc, char** argv) {
       return Problem("--dump", "", "allowed with the trace file only");
     std::vector<std::string> lines;
     const bool whole = DumpTrace(options.trace, &lines);
-    bool written = true;
-    for (const std::string& line : lines) written = written && Print(line);
-    if (!written || std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "ramp8-replay: writing the dump failed\n");
-      return 1;
+    for (size_t i = 0; i < lines.size() && Print(lines[i]); ++i) {
     }
-    return whole ? 0 : 1;
+    return FinishOutput("ramp8-replay", whole ? 0 : 1);
   }
 
   const ReplayReport report = Replay(options);
-  bool written = true;
-  for (const std::string& line : report.lines) written = written && Print(line);
-  if (!written || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "ramp8-replay: writing the report failed\n");
-    return 1;
+  for (const std::string& line : report.lines) {
+    Print(line);
+    // The loader's own reason, which the replay does not say.
+    if (line.rfind("cannot load the driver ", 0) == 0) std::fprintf(stderr, "ramp8-replay: %s\n", HostError());
   }
   const bool good = report.loaded && report.complete && !report.stopped && report.mismatches == 0 &&
                     !report.driversDiffer && !report.writeFailed;
-  return good ? 0 : 1;
+  return FinishOutput("ramp8-replay", good ? 0 : 1);
 }

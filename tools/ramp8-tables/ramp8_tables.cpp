@@ -19,12 +19,8 @@
 #include "../options.h"
 #include "colour/internal.h"
 #include "entry/entry.h"
-
-#if __has_include(<stb/stb_image_write.h>)
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#define RAMP8_TABLES_PNG 1
-#endif
+#include "host/error.h"
+#include "host/image.h"
 
 namespace {
 
@@ -54,7 +50,8 @@ const char kHelp[] =
     "                           gamma DISPLAY LINEAR BACK  GammaTable and InverseGammaTable at 0..255\n"
     "                           table16 ROW COLUMN VALUE   the 15/16-bit table, 32 x 32\n"
     "  --png DIR              palette.png, rampmap.png and shadetable.png in DIR (made if missing)\n"
-    "  --help                 this text\n";
+    "  --help                 this text\n"
+    "  --version              the version of ramp8 these tables are built from\n";
 
 int Problem(const char* option, const char* value, const char* allowed) {
   return OptionProblem("ramp8-tables", option, value, allowed);
@@ -77,16 +74,16 @@ bool ParseBase(const char* text, int* base) {
 
 // Answers -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options* o) {
-  enum { kGamma = 256, kSine, kKnee, kBase, kSystem, kText, kPng, kHelpOption };
+  enum { kGamma = 256, kSine, kKnee, kBase, kSystem, kText, kPng, kHelpOption, kVersion };
   static const option kOptions[] = {
       {"gamma", required_argument, nullptr, kGamma},   {"ramp-sine", no_argument, nullptr, kSine},
       {"ramp-knee", required_argument, nullptr, kKnee}, {"base", required_argument, nullptr, kBase},
       {"system-palette", required_argument, nullptr, kSystem}, {"text", no_argument, nullptr, kText},
       {"png", required_argument, nullptr, kPng},       {"help", no_argument, nullptr, kHelpOption},
-      {nullptr, 0, nullptr, 0}};
+      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     const char* v = optarg;
     switch (c) {
       case kGamma:
@@ -110,7 +107,8 @@ int Parse(int argc, char** argv, Options* o) {
         (c == kPng ? o->pngDir : o->systemPalette) = v;
         break;
       case kText: o->text = true; break;
-      case kHelpOption: std::fputs(kHelp, stdout); return 0;
+      case kHelpOption: Say("%s", kHelp); return FinishOutput("ramp8-tables", 0);
+      case kVersion: return PrintVersion("ramp8-tables");
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
     }
@@ -140,16 +138,16 @@ bool LoadSystemPalette(const char* path) {
 }
 
 void PrintEightBitTables() {
-  for (int i = 0; i < 256; ++i) std::printf("palette %d %d %d %d\n", i, Palette().red[i], Palette().green[i], Palette().blue[i]);
-  for (int slot = 0; slot < kRampSlots; ++slot) std::printf("rampmap %d %d\n", slot, RampMap()[slot]);
+  for (int i = 0; i < 256; ++i) Say("palette %d %d %d %d\n", i, Palette().red[i], Palette().green[i], Palette().blue[i]);
+  for (int slot = 0; slot < kRampSlots; ++slot) Say("rampmap %d %d\n", slot, RampMap()[slot]);
   for (int s = 0; s < kShadeRows; ++s)
-    for (int p = 0; p < 256; ++p) std::printf("shade %d %d %d\n", s, p, ShadeTable()[s * 256 + p]);
-  for (int i = 0; i < 256; ++i) std::printf("gamma %d %d %d\n", i, GammaTable()[i], InverseGammaTable()[i]);
+    for (int p = 0; p < 256; ++p) Say("shade %d %d %d\n", s, p, ShadeTable()[s * 256 + p]);
+  for (int i = 0; i < 256; ++i) Say("gamma %d %d %d\n", i, GammaTable()[i], InverseGammaTable()[i]);
 }
 
 void PrintTable16() {
   for (int i = 0; i < 32; ++i)
-    for (int j = 0; j < 32; ++j) std::printf("table16 %d %d %d\n", i, j, ShadeTable()[i * 32 + j]);
+    for (int j = 0; j < 32; ++j) Say("table16 %d %d %d\n", i, j, ShadeTable()[i * 32 + j]);
 }
 
 // The setting in words, for the pictures' corners.
@@ -161,7 +159,6 @@ std::string SettingText(const Options& o) {
   return text;
 }
 
-#ifdef RAMP8_TABLES_PNG
 // A 5 x 7 font: space, digits, capitals and a little punctuation; each row
 // of a glyph is 5 bits, the leftmost pixel the highest.
 const char kGlyphs[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.,:-()/=+>";
@@ -239,8 +236,8 @@ struct Picture {
   void TextLeftOf(int x, int y, const std::string& text) { Text(x - kCharWidth * int(text.size()), y, text); }
 
   bool Write(const std::string& path) const {
-    if (stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) return true;
-    std::fprintf(stderr, "ramp8-tables: writing %s failed\n", path.c_str());
+    if (WritePngRgb(path.c_str(), width, height, rgb.data())) return true;
+    std::fprintf(stderr, "ramp8-tables: %s\n", HostError());
     return false;
   }
 };
@@ -317,15 +314,9 @@ bool WritePictures(const std::string& dir, const std::string& setting) {
   if (!PalettePicture(setting).Write(files[0]) || !RampPicture(setting).Write(files[1]) ||
       !ShadePicture(setting).Write(files[2]))
     return false;
-  for (const std::string& f : files) std::printf("ramp8-tables: wrote %s\n", f.c_str());
+  for (const std::string& f : files) Say("ramp8-tables: wrote %s\n", f.c_str());
   return true;
 }
-#else
-bool WritePictures(const std::string&, const std::string&) {
-  std::fprintf(stderr, "ramp8-tables: this build cannot write PNG files\n");
-  return false;
-}
-#endif
 
 }  // namespace
 
@@ -350,7 +341,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   RebuildColourTables();
-  if (o.pngDir && !WritePictures(o.pngDir, SettingText(o))) return 1;
+  if (o.pngDir && !WritePictures(o.pngDir, SettingText(o))) return FinishOutput("ramp8-tables", 1);
   if (o.text) {
     PrintEightBitTables();
     if (!AllocateColourTables(16)) {
@@ -362,5 +353,5 @@ int main(int argc, char** argv) {
   }
   FreeColourTables();
   ReleaseColourMatching();
-  return 0;
+  return FinishOutput("ramp8-tables", 0);
 }

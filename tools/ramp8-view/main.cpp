@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <getopt.h>
 
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "../options.h"
+#include "host/error.h"
 #include "platform_control.h"
 #include "scene.h"
 
@@ -38,8 +40,10 @@ constexpr const char* kHelp =
     "  --frames N                         run N frames of the demo's camera path, 1..100000, then\n"
     "                                     exit (default: until the window is closed)\n"
     "  --png FILE                         with --frames: save the last frame, read back from the window\n"
-    "  --keys KEYS                        press these keys (below) before the first frame, for scripts\n"
-    "  --help                             this text\n";
+    "  --keys KEYS                        press these keys (below, in either case) before the first\n"
+    "                                     frame, for scripts\n"
+    "  --help                             this text\n"
+    "  --version                          the version of ramp8 this viewer is built from\n";
 constexpr const char* kKeys =
     "keys: 0 mixed  1 unlit  2 flat  3 smooth  4 jittered  5 screen door  P perspective on/off\n"
     "      D depth buffer  G gamma 1.0/2.2  O output method  C palette scene/initial\n"
@@ -57,15 +61,15 @@ struct Run {
 };
 
 int Parse(int argc, char** argv, Settings* s, Run* run) {
-  enum { kSetting = 256, kFrames, kPng, kKeyList, kHelpOption };
+  enum { kSetting = 256, kFrames, kPng, kKeyList, kHelpOption, kVersion };
   static const option kOptions[] = {
       RAMP8_SCENE_OPTIONS(kSetting),
       {"frames", required_argument, nullptr, kFrames},   {"png", required_argument, nullptr, kPng},
       {"keys", required_argument, nullptr, kKeyList},    {"help", no_argument, nullptr, kHelpOption},
-      {nullptr, 0, nullptr, 0}};
+      {"version", no_argument, nullptr, kVersion},       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   int c, index = 0;
-  while ((c = getopt_long(argc, argv, "", kOptions, &index)) != -1) {
+  while ((c = getopt_long(argc, argv, ":", kOptions, &index)) != -1) {
     const char* v = optarg;
     switch (c) {
       case kSetting:
@@ -75,16 +79,24 @@ int Parse(int argc, char** argv, Settings* s, Run* run) {
       case kFrames:
         if (!ParseWhole(v, 1, 100000, &run->frames)) return Problem("--frames", v, "allowed: a whole number 1..100000");
         break;
-      case kPng: run->png = v; break;
+      case kPng:
+        if (!NamesAPath(v)) return Problem("--png", v, "needs a file name");
+        run->png = v;
+        break;
       case kKeyList:
-        for (const char* k = v; *k; ++k)
-          if (!std::strchr("012345pdgocr", *k)) return Problem("--keys", v, "allowed: the keys 0-5, p, d, g, o, c, r");
-        run->keys = v;
+        run->keys.clear();
+        // The keys as the help names them (P, D, ...) or as typed.
+        for (const char* k = v; *k; ++k) {
+          const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(*k)));
+          if (!std::strchr("012345pdgocr", key))
+            return Problem("--keys", v, "allowed: the keys 0-5, P, D, G, O, C, R, in either case");
+          run->keys += key;
+        }
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
-        std::fputs(kKeys, stdout);
-        return 0;
+        Say("%s%s", kHelp, kKeys);
+        return FinishOutput("ramp8-view", 0);
+      case kVersion: return PrintVersion("ramp8-view");
       case ':': return Problem(argv[optind - 1], "", "needs a value");
       default: return Problem(argv[optind - 1], "", "unknown option");
     }
@@ -126,12 +138,12 @@ bool ApplyPalette(Viewer* v) {
 
 void Report(Viewer* v) {
   const PaletteReport r = PaletteColourError(&v->session, v->usage);
-  std::printf("ramp8-view: output %s, gamma %s, depth buffer %s, %s texturing, %s family, %s palette\n",
-              OutputMethodName(SessionOutputMethod(&v->session)), v->settings.gamma22 ? "2.2" : "1.0",
-              v->settings.depth ? "on" : "off", v->settings.perspective ? "perspective" : "affine",
-              kSceneFamilyNames[static_cast<int>(v->settings.family)], v->settings.scenePalette ? "scene" : "initial");
-  std::printf("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette)\n", r.all.mean, r.all.worst,
-              v->settings.scenePalette ? "scene" : "initial");
+  Say("ramp8-view: output %s, gamma %s, depth buffer %s, %s texturing, %s family, %s palette\n",
+      OutputMethodName(SessionOutputMethod(&v->session)), v->settings.gamma22 ? "2.2" : "1.0",
+      v->settings.depth ? "on" : "off", v->settings.perspective ? "perspective" : "affine",
+      kSceneFamilyNames[static_cast<int>(v->settings.family)], v->settings.scenePalette ? "scene" : "initial");
+  Say("colour error: mean %.2f, worst %.2f (CIE76 delta E, %s palette)\n", r.all.mean, r.all.worst,
+      v->settings.scenePalette ? "scene" : "initial");
   std::fflush(stdout);
 }
 
@@ -235,10 +247,10 @@ bool SaveWindow(Viewer* v, const std::string& path) {
     return false;
   }
   if (!WritePngRgb(path.c_str(), v->settings.width, v->settings.height, rgb.data())) {
-    std::fprintf(stderr, "ramp8-view: writing %s failed\n", path.c_str());
+    std::fprintf(stderr, "ramp8-view: %s\n", HostError());
     return false;
   }
-  std::printf("ramp8-view: wrote %s (frame %d, read back from the window)\n", path.c_str(), v->frame);
+  Say("ramp8-view: wrote %s (frame %d, read back from the window)\n", path.c_str(), v->frame);
   return true;
 }
 
@@ -284,8 +296,24 @@ int main(int argc, char** argv) {
   const int parsed = Parse(argc, argv, &v->settings, &run);
   if (parsed >= 0) return parsed;
 
+  // The window is read back from the X server: without one SDL would fall
+  // back to a video driver that shows nothing.
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !display[0]) {
+    std::fprintf(stderr, "ramp8-view: no X display: DISPLAY is not set (run it on an X screen; for scripts, "
+                         "under Xvfb)\n");
+    return 1;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "ramp8-view: no display: %s\n", SDL_GetError());
+    std::fprintf(stderr, "ramp8-view: cannot open the X display %s: %s\n", display, SDL_GetError());
+    return 1;
+  }
+  SDL_DisplayMode screen;
+  if (SDL_GetDesktopDisplayMode(0, &screen) == 0 && (v->settings.width > screen.w || v->settings.height > screen.h)) {
+    std::fprintf(stderr, "ramp8-view: a %dx%d window does not fit the %dx%d screen: give a --size of at most %dx%d\n",
+                 v->settings.width, v->settings.height, screen.w, screen.h, screen.w, screen.h);
+    SDL_Quit();
     return 1;
   }
   v->window = SDL_CreateWindow("ramp8-view", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, v->settings.width,
@@ -297,13 +325,17 @@ int main(int argc, char** argv) {
   }
   const uint32_t masks[3] = {surface->format->Rmask, surface->format->Gmask, surface->format->Bmask};
   v->windowDc = PlatformCreateWindowOn(surface->pixels, surface->w, surface->h, surface->pitch, masks);
-  const std::string library = DriverPathBesideProgram();
-  if (!v->windowDc || !LoadDriver(library.c_str(), &v->driver)) {
-    std::fprintf(stderr, "ramp8-view: cannot load %s\n", library.c_str());
+  const std::string library = DriverPath();
+  if (!v->windowDc) {
+    std::fprintf(stderr, "ramp8-view: cannot draw into the window's surface\n");
+    return 1;
+  }
+  if (!LoadDriver(library.c_str(), &v->driver)) {
+    std::fprintf(stderr, "ramp8-view: %s\n", HostError());
     return 1;
   }
   if (!OpenDevice(v)) {
-    std::fprintf(stderr, "ramp8-view: opening the device or building the scene failed\n");
+    std::fprintf(stderr, "ramp8-view: opening the device or building the scene failed: %s\n", HostError());
     return 1;
   }
   for (char k : run.keys) {
@@ -312,7 +344,7 @@ int main(int argc, char** argv) {
     press.key.keysym.sym = k;
     SDL_PushEvent(&press);
   }
-  if (run.frames == 0) std::fputs(kKeys, stdout);
+  if (run.frames == 0) Say("%s", kKeys);
   std::fflush(stdout);
 
   bool quit = false, ok = true;
@@ -375,5 +407,5 @@ int main(int argc, char** argv) {
   PlatformDestroyWindow(v->windowDc);
   SDL_DestroyWindow(v->window);
   SDL_Quit();
-  return ok ? 0 : 1;
+  return FinishOutput("ramp8-view", ok ? 0 : 1);
 }
