@@ -66,6 +66,9 @@ inline bool RunPixelLoop(SpanRun& run) {
   // jitter, 32 screen door; the entry's bits are direction, v down, u down.
   constexpr int kKind = (R.lighting == Lighting::kFlat) | (R.smooth() << 1) | (R.depth << 2) | (R.noise() << 3) |
                         (R.jitter() << 4) | (R.screenDoor << 5);
+  // gSpanTables.stepIndex from gSpanTables.run.
+  constexpr int kStepIndexFromRun =
+      static_cast<int>(offsetof(SpanTables, stepIndex)) - static_cast<int>(offsetof(SpanTables, run));
   uintptr_t io = reinterpret_cast<uintptr_t>(&run);
   asm volatile(
       "pushl %%ebp\n\t"
@@ -254,7 +257,7 @@ inline bool RunPixelLoop(SpanRun& run) {
         [step] "i"(offsetof(SpanRun, denomStep)), [step2] "i"(offsetof(SpanRun, denomStep2)),
         [out] "i"(offsetof(SpanRun, pixel)), [z] "i"(offsetof(SpanRun, spanZ)), [zdx] "i"(offsetof(SpanRun, zDx)),
         [noisev] "i"(offsetof(SpanRun, noise)), [shade] "i"(offsetof(SpanRun, spanShade)),
-        [shadedx] "i"(offsetof(SpanRun, shadeDx)), [index] "i"(static_cast<int>(offsetof(SpanTables, stepIndex)) - static_cast<int>(offsetof(SpanTables, run))),
+        [shadedx] "i"(offsetof(SpanRun, shadeDx)), [index] "i"(kStepIndexFromRun),
         [rows] "i"(offsetof(SpanRun, smoothRows)), [vsteps] "i"(offsetof(SpanRun, vSteps)),
         [usteps] "i"(offsetof(SpanRun, uSteps)), [texels] "i"(offsetof(SpanRun, texels)),
         [shaderow] "i"(offsetof(SpanRun, shadeRow)), [opacity] "i"(offsetof(SpanRun, opacityThreshold)),
