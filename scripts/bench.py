@@ -184,8 +184,9 @@ def main():
         if informational:
             print("\nInformational\n")
             table(header + change, informational)
-    print(f"\n{held} of {total} targets hold; {len(expected_misses)} expected misses, "
-          f"{len(unexpected_misses)} unexpected")
+    missed = len(expected_misses) + len(unexpected_misses)
+    print(f"\n{held} of {total} targets hold" +
+          (f"; of the {missed} that miss, {len(expected_misses)} were expected to" if missed else ""))
     for name, shortfall in unexpected_misses:
         print(f"unexpected miss: {name}, by {shortfall:.1f} %")
     if args.json:

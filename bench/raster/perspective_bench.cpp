@@ -45,6 +45,10 @@ constexpr const char* kPerspectiveRows =
     "about 160 instructions around eight dependent x87 products: about 11 instructions a pixel the affine rows "
     "do not have";
 
+constexpr const char* kJitteredPixel =
+    "the jittered sample adds ten instructions a pixel (the noise byte into v and u before the texel address) "
+    "to the loop's 25, so the loop gains about 1.2 over the C++ span, from 1.19 to 1.21 between runs";
+
 // The families whose full-screen ratio to the affine twin misses its target:
 // unlit and flat (0.6), the screen-door ones but the smooth depth-tested one
 // (0.7).
@@ -61,7 +65,10 @@ ReportRow TwinRow(const Features& f, bool fullScreen) {
   const bool plain = !f.jitter() && !f.screenDoor && !f.smooth();
   ReportRow row{"Mpx/s", "affine twin", fullScreen && plain && !f.depth ? 0.6 : 0.7};
   row.changeTarget = fullScreen ? 1.2 : plain && f.depth ? 1.3 : 0;
-  row.expectedMiss = !fullScreen ? kPerspectiveRows : MissesTwinOnFullScreen(f) ? kPerspectivePixel : "";
+  row.expectedMiss = !fullScreen                 ? kPerspectiveRows
+                     : MissesTwinOnFullScreen(f) ? kPerspectivePixel
+                     : f.jitter() && !f.depth    ? kJitteredPixel
+                                                 : "";
   return row;
 }
 

@@ -72,7 +72,11 @@ void SmallTrianglesThroughSlot144(benchmark::State& state) {
           PlainTriangle(s.rows.data(), s.texels.data(), shadeRow, &t.v[0], &t.v[1], &t.v[2]);
       },
       count);
-  Report(state, {"M triangles/s", "plain rasterizer", 0.9, 13, 1.3}, slotRate, plainRate);
+  Report(state,
+         {"M triangles/s", "plain rasterizer", 0.9, 13, 1.3,
+          "459 instructions a triangle against the plain rasterizer's 383 (callgrind): the ratio moves between "
+          "0.89 and 0.94 with where the code lands, the plain loop's own speed moving with it"},
+         slotRate, plainRate);
 }
 BENCHMARK(SmallTrianglesThroughSlot144)->MinTime(0.5);
 
