@@ -5,6 +5,9 @@
 //
 // The top vertex T is b when b is strictly highest, else a when a is no
 // lower than both, else c; F and G follow it in the cyclic order a, b, c.
+// (Put as a when no lower than both, else b when above c, else c, it is the
+// same choice for every order of rows and every tie: the perspective and the
+// affine handlers share it, and need no knob for it.)
 // For a counter-clockwise triangle F is on the left and G on the right. A
 // flat top (F on T's row) needs F left of T, a flat bottom (G on T's row)
 // needs G right of T, and the general case rightStep > leftStep; nothing
