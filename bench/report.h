@@ -1,7 +1,9 @@
 // What every benchmark reports for the table `make bench` prints
 // (scripts/bench.py): the figure in its unit and, when it has one, the
 // reference it is measured against in the same run, the ratio figure /
-// reference and the targets the ratio and the figure must reach.
+// reference, the targets the ratio, the figure and (against an earlier run,
+// --compare) the change must reach, and, for a target known to be out of
+// reach, why.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,8 @@ struct ReportRow {
   const char* reference;      // what it is measured against, or "" for none
   double ratioTarget = 0;     // the ratio must be at least this; 0: none
   double figureTarget = 0;    // the figure must be at least this; 0: none
+  double changeTarget = 0;    // figure / the compared run's figure must be at least this; 0: none
+  const char* expectedMiss = "";  // why a target of this row is expected to miss, or "" when none is
 };
 
 inline void Report(benchmark::State& state, const ReportRow& row, double figure, double reference = 0) {
@@ -23,5 +27,6 @@ inline void Report(benchmark::State& state, const ReportRow& row, double figure,
   }
   if (row.ratioTarget > 0) state.counters["ratio_target"] = row.ratioTarget;
   if (row.figureTarget > 0) state.counters["figure_target"] = row.figureTarget;
-  state.SetLabel(std::string(row.unit) + "|" + row.reference);
+  if (row.changeTarget > 0) state.counters["change_target"] = row.changeTarget;
+  state.SetLabel(std::string(row.unit) + "|" + row.reference + "|" + row.expectedMiss);
 }

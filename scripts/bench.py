@@ -3,12 +3,15 @@
 
     scripts/bench.py BUILD_DIR [--filter REGEX] [--repetitions N] [--json FILE] [--compare FILE]
 
-Each row: the figure (the median over the repetitions) in its unit, its
-spread (half the range over the repetitions, as a percentage of the median),
-the reference it is timed against in the same run, the ratio figure /
-reference (median), the target and whether it holds. --json writes every
-repetition's results to FILE; --compare FILE adds a column with the change of
-each figure against such a file from an earlier run.
+Each program gets two tables: the benchmarks with targets, then the
+informational ones. A row: the figure (the median over the repetitions) in
+its unit, its spread (half the range over the repetitions, as a percentage of
+the median), the reference it is timed against in the same run, the ratio
+figure / reference (median); a target row adds its targets, whether they
+hold, by how much one misses, and, for a miss the benchmark expects, why.
+--json writes every repetition's results to FILE; --compare FILE adds the
+change of each figure against such a file from an earlier run, and checks
+the targets set on that change.
 """
 import argparse
 import glob
@@ -73,12 +76,13 @@ def number(x):
 
 
 def describe(name, runs, previous):
+    """The table cells of one benchmark, the shortfall of its worst missed
+    target (None when all hold or it has none), and why a miss is expected."""
     figures = [r["figure"] for r in runs]
     figure = statistics.median(figures)
     spread = (max(figures) - min(figures)) / 2 / figure * 100 if figure else 0
-    unit, _, reference_name = runs[0].get("label", "|").partition("|")
+    unit, reference_name, expected = (runs[0].get("label", "") + "||").split("|")[:3]
     cells = [name, f"{number(figure)} {unit}", f"±{spread:.1f} %"]
-    holds = []
     if "reference" in runs[0]:
         reference = statistics.median(r["reference"] for r in runs)
         ratio = statistics.median(r["ratio"] for r in runs)
@@ -86,20 +90,35 @@ def describe(name, runs, previous):
     else:
         ratio = None
         cells += ["-", "-"]
-    targets = []
+    old = previous.get(name) if previous is not None else None
+    change = figure / old if old else None
+    targets, shortfalls = [], []
+    def check(text, value, target):
+        targets.append(text)
+        shortfalls.append(0 if value is not None and value >= target else
+                          (1 - (value or 0) / target) * 100)
     if "ratio_target" in runs[0]:
         t = runs[0]["ratio_target"]
-        targets.append(f"ratio ≥ {t:g}")
-        holds.append(ratio is not None and ratio >= t)
+        check(f"ratio ≥ {t:g}", ratio, t)
     if "figure_target" in runs[0]:
         t = runs[0]["figure_target"]
-        targets.append(f"≥ {t:g} {unit}")
-        holds.append(figure >= t)
-    cells += [", ".join(targets) or "-", ("yes" if all(holds) else "NO") if holds else "-"]
+        check(f"≥ {t:g} {unit}", figure, t)
+    if "change_target" in runs[0] and change is not None:
+        t = runs[0]["change_target"]
+        check(f"× {t:g} the compared run", change, t)
+    worst = max(shortfalls) if shortfalls else 0
+    if targets:
+        cells += [", ".join(targets), "yes" if worst == 0 else f"NO, by {worst:.1f} %"]
     if previous is not None:
-        old = previous.get(name)
-        cells.append(f"{(figure / old - 1) * 100:+.1f} %" if old else "-")
-    return cells, holds
+        cells.append(f"{(change - 1) * 100:+.1f} %" if change else "-")
+    return cells, (worst if targets else None), bool(targets), expected
+
+
+def table(header, rows):
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for cells in rows:
+        print("| " + " | ".join(cells) + " |")
 
 
 def main():
@@ -125,11 +144,11 @@ def main():
     print(f"ramp8 benchmarks: Linux i386 release build, 640 x 480 frames, single thread, "
           f"{args.repetitions} repetitions")
     print(f"machine: {machine()}")
-    header = ["benchmark", "figure (median)", "spread", "reference", "ratio", "target", "holds"]
-    if previous is not None:
-        header.append("change")
+    header = ["benchmark", "figure (median)", "spread", "reference", "ratio"]
+    change = ["change"] if previous is not None else []
     everything = {"benchmarks": []}
     held = total = 0
+    expected_misses, unexpected_misses = [], []
     for binary in binaries:
         data = run(binary, args)
         everything["benchmarks"] += data["benchmarks"]
@@ -137,16 +156,39 @@ def main():
         rows = rows_of(data)
         if not rows:
             continue
-        print(f"\n{os.path.basename(binary)}\n")
-        print("| " + " | ".join(header) + " |")
-        print("|" + "---|" * len(header))
+        with_targets, informational, reasons = [], [], []
         for name, runs in rows.items():
-            cells, holds = describe(name, runs, previous)
-            if holds:
-                total += 1
-                held += all(holds)
-            print("| " + " | ".join(cells) + " |")
-    print(f"\n{held} of {total} targets hold")
+            cells, shortfall, has_targets, expected = describe(name, runs, previous)
+            if not has_targets:
+                informational.append(cells)
+                continue
+            total += 1
+            if shortfall == 0:
+                held += 1
+            elif expected:
+                expected_misses.append((name, shortfall, expected))
+            else:
+                unexpected_misses.append((name, shortfall))
+            why = "-"
+            if shortfall and expected:
+                if expected not in reasons:
+                    reasons.append(expected)
+                why = f"note {reasons.index(expected) + 1}"
+            with_targets.append(cells + [why])
+        print(f"\n{os.path.basename(binary)}")
+        if with_targets:
+            print("\nTargets\n")
+            table(header + ["target", "holds"] + change + ["expected miss"], with_targets)
+            for i, reason in enumerate(reasons, 1):
+                print(f"\nnote {i}: {reason}.")
+        if informational:
+            print("\nInformational\n")
+            table(header + change, informational)
+    missed = len(expected_misses) + len(unexpected_misses)
+    print(f"\n{held} of {total} targets hold" +
+          (f"; of the {missed} that miss, {len(expected_misses)} were expected to" if missed else ""))
+    for name, shortfall in unexpected_misses:
+        print(f"unexpected miss: {name}, by {shortfall:.1f} %")
     if args.json:
         with open(args.json, "w") as f:
             json.dump(everything, f, indent=1)

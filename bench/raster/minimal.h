@@ -93,7 +93,7 @@ void __attribute__((noipa)) MinimalNoise(Screen& s, uint32_t uvDx, MinimalSteps 
 // denominator's two differences, its renormalisation test and the log index,
 // then the family's texel, noise, screen-door, depth and shading work. Every
 // row starts from the same denominator; nothing is divided.
-template <FamilyRules R>
+template <Features R>
 void __attribute__((noipa)) MinimalPerspective(Screen& s, MinimalSteps steps = {}) {
   const uint8_t* const texels = s.texels.data();
   const uint8_t* const shadeTable = s.ShadeTable();
@@ -127,7 +127,7 @@ void __attribute__((noipa)) MinimalPerspective(Screen& s, MinimalSteps steps = {
       const uint32_t d = noise & 0xFF;
       if (!R.screenDoor || d < threshold) {
         uint32_t sv = v, su = u;
-        if (R.jitter) {
+        if (R.jitter()) {
           sv += d << 16;
           su += (d ^ 0xAA) << 16;
         }
@@ -142,11 +142,11 @@ void __attribute__((noipa)) MinimalPerspective(Screen& s, MinimalSteps steps = {
             out[x] = shadeTable[SmoothShadeOffsetPlain(shade + static_cast<int32_t>(d)) | t];
         }
       }
-      if (R.noise) noise ^= noise >> 6;
+      if (R.noise()) noise ^= noise >> 6;
       if (R.lighting == Lighting::kSmooth) shade += steps.shadeDx;
       if (R.depth) z += steps.zDx;
     }
-    if (R.noise) seed ^= seed >> 6;
+    if (R.noise()) seed ^= seed >> 6;
   }
 }
 

@@ -35,61 +35,93 @@ Batch RecedingFullScreen() {
   return b;
 }
 
+// Why targets of the perspective rows are out of reach on i386.
+constexpr const char* kPerspectivePixel =
+    "a perspective pixel adds to the affine one two step-table reads, the denominator's two differences and "
+    "its renormalisation test: the unlit loop is 25 instructions a pixel against its twin's 12, and these "
+    "twins are the fastest affine loops";
+constexpr const char* kPerspectiveRows =
+    "every row of a 25-pixel span also pays four 32-bit divisions (u and v at both ends) and a span setup of "
+    "about 160 instructions around eight dependent x87 products: about 11 instructions a pixel the affine rows "
+    "do not have";
+
+constexpr const char* kJitteredPixel =
+    "the jittered sample adds ten instructions a pixel (the noise byte into v and u before the texel address) "
+    "to the loop's 25, so the loop gains about 1.2 over the C++ span, from 1.19 to 1.21 between runs";
+
+// The families whose full-screen ratio to the affine twin misses its target:
+// unlit and flat (0.6), the screen-door ones but the smooth depth-tested one
+// (0.7).
+bool MissesTwinOnFullScreen(const Features& f) {
+  if (!f.jitter() && !f.screenDoor && !f.smooth() && !f.depth) return true;
+  return f.screenDoor && !(f.smooth() && f.depth);
+}
+
+// The targets of a PerspectiveVsAffine row: the ratio to the twin (0.6 for
+// the unlit and flat families on the full screen, 0.7 otherwise); against an
+// earlier run, 1.2 times its figure on the full screen for every family and
+// 1.3 on 50 x 50 triangles for the depth-tested unlit and flat ones.
+ReportRow TwinRow(const Features& f, bool fullScreen) {
+  const bool plain = !f.jitter() && !f.screenDoor && !f.smooth();
+  ReportRow row{"Mpx/s", "affine twin", fullScreen && plain && !f.depth ? 0.6 : 0.7};
+  row.changeTarget = fullScreen ? 1.2 : plain && f.depth ? 1.3 : 0;
+  row.expectedMiss = !fullScreen                 ? kPerspectiveRows
+                     : MissesTwinOnFullScreen(f) ? kPerspectivePixel
+                     : f.jitter() && !f.depth    ? kJitteredPixel
+                                                 : "";
+  return row;
+}
+
 // Megapixels per second of a perspective handler and its affine twin on the
 // same batch, alternating, and their ratio. Screen-door handlers count the
 // pixels they consider (the triangles' area).
-void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspective, Batch (*make)()) {
-  HandlerFeatures twinFeatures = perspective->features;
-  twinFeatures.perspective = false;
+void PerspectiveAgainstAffine(benchmark::State& state, const HandlerInfo* perspective, Batch (*make)(),
+                              bool fullScreen) {
+  Features twinFeatures = perspective->features;
+  twinFeatures.projection = Projection::kAffine;
   const HandlerInfo* twin = FindHandler(twinFeatures);
   Batch batch = make();
   const int area = PixelsOf(batch, AffineUnlit);
   DepthPasses z;
   const auto [perspectiveRate, affineRate] = AlternatingRates(
       state, [&] { batch.Draw(perspective->handler, z.Next()); }, area, [&] { batch.Draw(twin->handler, z.Next()); }, area);
-  Report(state, {"Mpx/s", "affine twin", 0.7}, perspectiveRate, affineRate);
+  Report(state, TwinRow(perspective->features, fullScreen), perspectiveRate, affineRate);
 }
 
-// The family a handler draws with, and its minimal loop.
+// The minimal loop of each perspective handler's family.
 struct FamilyLoop {
-  const char* name;
+  Features features;
   MinimalLoop loop;
 };
-template <FamilyRules R>
-void MinimalLoopOf(Screen& s) {
-  MinimalPerspective<R>(s);
-}
-#define RAMP8_MINIMAL_LOOP(name, Name) {#name, MinimalLoopOf<k##Name>},
-const FamilyLoop kFamilyLoops[16] = {RAMP8_SPAN_FAMILIES(RAMP8_MINIMAL_LOOP)};
+#define RAMP8_MINIMAL_LOOP(name, ...) {features::name, [](Screen& s) { MinimalPerspective<features::name>(s); }},
+const FamilyLoop kFamilyLoops[16] = {RAMP8_PERSPECTIVE_HANDLERS(RAMP8_MINIMAL_LOOP)};
 #undef RAMP8_MINIMAL_LOOP
 
-MinimalLoop MinimalOf(const HandlerFeatures& f) {
-  for (int i = 0; i < 16; ++i) {
-    const FamilyRules& r = kSpanFamilies[i].rules;
-    if (r.lighting == f.lighting && r.depth == f.depth && r.jitter == f.jitter && r.screenDoor == f.screenDoor)
-      return kFamilyLoops[i].loop;
-  }
+MinimalLoop MinimalOf(const Features& f) {
+  for (const FamilyLoop& l : kFamilyLoops)
+    if (l.features == f) return l.loop;
   return nullptr;
 }
 
 int RegisterPerspective() {
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,
-                                 h.handler, RecedingFullScreen, MinimalOf(h.features), ReportRow{"Mpx/s", "minimal loop", 0.8})
+                                 h.handler, RecedingFullScreen, MinimalOf(h.features),
+                                 ReportRow{"Mpx/s", "minimal loop", 0.8})
         ->MinTime(0.2);
     // The unlit depth-tested family on 50 x 50 triangles: 350 Mpx/s and 0.8
     // of its loop.
-    const bool unlitDepth = h.handler == PerspectiveUnlitDepth;
+    ReportRow small{"Mpx/s", "minimal loop"};
+    if (h.features == features::PerspectiveUnlitDepth) small = {"Mpx/s", "minimal loop", 0.8, 350, 0, kPerspectiveRows};
     benchmark::RegisterBenchmark((std::string("Minimal/Triangles50/") + h.name).c_str(), HandlerAgainstMinimal,
-                                 h.handler, Receding50, MinimalOf(h.features),
-                                 unlitDepth ? ReportRow{"Mpx/s", "minimal loop", 0.8, 350} : ReportRow{"Mpx/s", "minimal loop"})
+                                 h.handler, Receding50, MinimalOf(h.features), small)
         ->MinTime(0.2);
     benchmark::RegisterBenchmark((std::string("PerspectiveVsAffine/FullScreen/") + h.name).c_str(),
-                                 PerspectiveAgainstAffine, &h, RecedingFullScreen)
+                                 PerspectiveAgainstAffine, &h, RecedingFullScreen, true)
         ->MinTime(0.2);
     benchmark::RegisterBenchmark((std::string("PerspectiveVsAffine/Triangles50/") + h.name).c_str(),
-                                 PerspectiveAgainstAffine, &h, Receding50)
+                                 PerspectiveAgainstAffine, &h, Receding50, false)
         ->MinTime(0.2);
   }
   return 0;

@@ -32,7 +32,7 @@ void MinimalFor(Screen& s) {
   }
 }
 
-MinimalLoop MinimalOf(const HandlerFeatures& f) {
+MinimalLoop MinimalOf(const Features& f) {
   constexpr Lighting U = Lighting::kUnlit, F = Lighting::kFlat, S = Lighting::kSmooth;
   // Indexed by lighting, jitter, screen door, depth.
   static const MinimalLoop loops[3][2][2][2] = {
@@ -46,11 +46,12 @@ MinimalLoop MinimalOf(const HandlerFeatures& f) {
         {MinimalFor<S, false, true, false>, MinimalFor<S, false, true, true>}},
        {{nullptr, nullptr}, {nullptr, nullptr}}},
   };
-  return loops[static_cast<int>(f.lighting)][f.jitter][f.screenDoor][f.depth];
+  return loops[static_cast<int>(f.lighting)][f.jitter()][f.screenDoor][f.depth];
 }
 
 // 8-pixel triangles (rows of 3 and 5) through polygon slot 144, flat-lit,
-// against the plain rasterizer drawing the same triangles.
+// against the plain rasterizer drawing the same triangles: 0.9 of it and 13
+// M triangles/s, and against an earlier run 1.3 times its figure.
 void SmallTrianglesThroughSlot144(benchmark::State& state) {
   Screen& s = TheScreen();
   Batch batch(1);
@@ -71,7 +72,11 @@ void SmallTrianglesThroughSlot144(benchmark::State& state) {
           PlainTriangle(s.rows.data(), s.texels.data(), shadeRow, &t.v[0], &t.v[1], &t.v[2]);
       },
       count);
-  Report(state, {"M triangles/s", "plain rasterizer", 1.3, 13}, slotRate, plainRate);
+  Report(state,
+         {"M triangles/s", "plain rasterizer", 0.9, 13, 1.3,
+          "459 instructions a triangle against the plain rasterizer's 383 (callgrind): the ratio moves between "
+          "0.89 and 0.94 with where the code lands, the plain loop's own speed moving with it"},
+         slotRate, plainRate);
 }
 BENCHMARK(SmallTrianglesThroughSlot144)->MinTime(0.5);
 
@@ -113,11 +118,11 @@ BENCHMARK(FlatFillAgainstMemset)->MinTime(0.5);
 
 int RegisterHandlers() {
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (h.features.perspective) continue;
+    if (h.features.perspective()) continue;
     // Unlit and flat fast spans: 0.9 of their loop on the full screen, 0.85 on
     // 50 x 50 triangles; the jittered, screen-door and smooth ones 0.8.
-    const HandlerFeatures& f = h.features;
-    const bool fastFamily = !f.jitter && !f.screenDoor && f.lighting != Lighting::kSmooth;
+    const Features& f = h.features;
+    const bool fastFamily = !f.jitter() && !f.screenDoor && f.lighting != Lighting::kSmooth;
     const double fullTarget = fastFamily ? (f.depth ? 0 : 0.9) : 0.8;
     const double smallTarget = fastFamily && !f.depth ? 0.85 : 0;
     benchmark::RegisterBenchmark((std::string("Minimal/FullScreen/") + h.name).c_str(), HandlerAgainstMinimal,

@@ -1,46 +1,58 @@
 // Row routines of the affine textured handlers. Two families, each one
-// template whose parameters switch code in and out:
+// template whose features switch code in and out:
 //
-//   FastSpan<lighting, depth>                     128 x 128 texels
-//   NoiseSpan<lighting, jitter, screenDoor, depth> 256 x 256 texels, noise per pixel
+//   FastSpan<F>    no noise: fast sampling, unlit or flat, opaque; 128 x 128 texels
+//   NoiseSpan<F>   the others: 256 x 256 texels, noise per pixel
+//
+// Each is a span routine on the span state (FastSpan, NoiseSpan) and the
+// row walk it runs (FastRows, NoiseRows), which the lean triangles inline on
+// a span state of their own.
 //
 // Shared conventions. Every row first steps the edges and the edge-carried
 // values (so a trapezoid's first row already uses one step), then covers
 // columns leftX >> 16 .. (rightX >> 16) - 1; the first pixel uses the values
 // at the left edge as they stand. uv packs v (bits 31..16) and u (15..0),
 // 8 fraction bits each; texel 0 writes neither pixel nor depth. Depth entries
-// are unsigned 32-bit words at 4 * x, larger is nearer. On return leftX,
-// rightX, uv, z, shade, rowPtr, depthRowPtr and noiseSeed have advanced past
-// the rows drawn and lineCount is 0.
+// are unsigned 32-bit words at 4 * x, larger is nearer. On return the edges'
+// x, uv, z, shade, rowPtr, depthRowPtr and noiseSeed have advanced past the
+// rows drawn and lineCount is 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "checked.h"
+#include "features.h"
 #include "state.h"
 
-enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
-constexpr Lighting kUnlit = Lighting::kUnlit, kFlat = Lighting::kFlat, kSmooth = Lighting::kSmooth;
-
-// What every row routine carries from row to row, in locals while it runs.
+// What the row walks step from row to row, in locals while they run: on
+// i386 the span state's address would not stay in a register, and every
+// field stepped in place would reload it.
+// Only the fields the features use are read and written.
+template <Features F>
 struct RowWalk {
   int32_t leftX, rightX;
-  uint32_t uv, z;
+  uint32_t uv;
+  uint32_t z = 0;
+  int32_t shade = 0;
+  uint32_t seed = 0;
   uint8_t* row;
-  uint8_t* depthRow;
+  uint8_t* depthRow = nullptr;
 
-  explicit RowWalk(const SpanState& s)
-      : leftX(s.leftX), rightX(s.rightX), uv(s.uv), z(static_cast<uint32_t>(s.z)), row(s.rowPtr),
-        depthRow(s.depthRowPtr) {}
+  explicit RowWalk(const SpanState& s) : leftX(s.left.x), rightX(s.right.x), uv(s.uv), row(s.rowPtr) {
+    if constexpr (F.depth) z = static_cast<uint32_t>(s.z), depthRow = s.depthRowPtr;
+    if constexpr (F.smooth()) shade = s.shade;
+    if constexpr (F.noise()) seed = s.noiseSeed;
+  }
   void Store(SpanState& s) const {
-    s.leftX = leftX;
-    s.rightX = rightX;
+    s.left.x = leftX;
+    s.right.x = rightX;
     s.uv = uv;
-    s.z = static_cast<int32_t>(z);
     s.rowPtr = row;
-    s.depthRowPtr = depthRow;
     s.lineCount = 0;
+    if constexpr (F.depth) s.z = static_cast<int32_t>(z), s.depthRowPtr = depthRow;
+    if constexpr (F.smooth()) s.shade = shade;
+    if constexpr (F.noise()) s.noiseSeed = seed;
   }
 };
 
@@ -49,24 +61,26 @@ struct RowWalk {
 // use unsigned shifts. Depth keeps the 16-bit rule on the entry's upper
 // half: it draws when (entry >> 16) <= (z >> 16), ties included, and then
 // stores the whole z.
-template <Lighting kLight, bool kDepth>
-void FastSpan(SpanState* state) {
-  static_assert(kLight != Lighting::kSmooth, "smooth lighting has noise spans only");
-  SpanState& s = *state;
+template <Features F>
+[[gnu::always_inline]] inline void FastRows(SpanState& s) {
+  static_assert(!F.perspective() && !F.noise(), "the fast spans draw no noise");
+  constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;
-  const uint8_t* const shadeRow = s.shadeRow;
+  const uint8_t* shadeRow = nullptr;
+  if constexpr (F.lighting == Lighting::kFlat) shadeRow = s.shadeRow;
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
-  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
-  RowWalk walk(s);
+  uint32_t zStep = 0, zDx = 0;
+  if constexpr (kDepth) zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  RowWalk<F> walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
-    walk.leftX += s.leftStep;
-    walk.rightX += s.rightStep;
+    walk.leftX += s.left.step;
+    walk.rightX += s.right.step;
     walk.uv = (walk.uv + uvStep) & 0x7FFF7FFFu;
     if constexpr (kDepth) walk.z += zStep;
     const uint32_t first = static_cast<uint32_t>(walk.leftX) >> 16;
     int count = static_cast<int>((static_cast<uint32_t>(walk.rightX) >> 16) - first);
-    if (count > 0 && RAMP8_CHECK(CheckedSpan(__func__, walk.row, walk.depthRow, static_cast<int>(first),
+    if (count > 0 && RAMP8_CHECK(CheckedSpan("FastSpan", walk.row, walk.depthRow, static_cast<int>(first),
                                              static_cast<int>(first) + count, kDepth))) {
       uint8_t* out = walk.row + first;
       [[maybe_unused]] uint32_t* depth = nullptr;
@@ -77,13 +91,13 @@ void FastSpan(SpanState* state) {
         const uint8_t texel = texels[((w >> 17) & 0x3F80u) | ((w >> 8) & 0x7Fu)];
         if constexpr (kDepth) {
           if (PassesUpperHalf(*depth, pixelZ) && texel != 0) {
-            *out = kLight == Lighting::kFlat ? shadeRow[texel] : texel;
+            *out = F.lighting == Lighting::kFlat ? shadeRow[texel] : texel;
             *depth = pixelZ;
           }
           ++depth;
           pixelZ += zDx;
         } else if (texel != 0) {
-          *out = kLight == Lighting::kFlat ? shadeRow[texel] : texel;
+          *out = F.lighting == Lighting::kFlat ? shadeRow[texel] : texel;
         }
         ++out;
         w = (w + uvDx) & 0x7FFF7FFFu;
@@ -93,6 +107,11 @@ void FastSpan(SpanState* state) {
     if constexpr (kDepth) walk.depthRow += s.depthPitch;
   }
   walk.Store(s);
+}
+
+template <Features F>
+void FastSpan(SpanState* state) {
+  FastRows<F>(*state);
 }
 
 // Shade table row for a smooth-lit pixel: bits 8..15 of shade + noise, taken
@@ -125,40 +144,43 @@ inline int SmoothShadeOffset(int32_t shade) { return kSmoothRowOffsets[(shade >>
 // 16-bit value with high byte 0xFF for negative j and low byte j ^ 0xAA.
 // Smooth lighting reads ShadeTable (shadeRow holds its start) at the row of
 // shade + noise byte; shade is 8.8.
-template <Lighting kLight, bool kJitter, bool kScreenDoor, bool kDepth>
-void NoiseSpan(SpanState* state) {
-  static_assert(!(kJitter && (kScreenDoor || kLight == Lighting::kSmooth)), "no such handler");
-  SpanState& s = *state;
+template <Features F>
+[[gnu::always_inline]] inline void NoiseRows(SpanState& s) {
+  static_assert(!F.perspective() && F.noise(), "the noise spans draw noise");
+  static_assert(!(F.jitter() && (F.screenDoor || F.smooth())), "no such handler");
+  constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;
-  const uint8_t* const shadeRow = s.shadeRow;
+  const uint8_t* shadeRow = nullptr;
+  if constexpr (F.lighting != Lighting::kUnlit) shadeRow = s.shadeRow;
   const uint32_t* const ditherRowX = gTarget.frame.ditherRowX;
-  const uint32_t threshold = static_cast<uint32_t>(s.opacityThreshold);
+  uint32_t threshold = 0;
+  if constexpr (F.screenDoor) threshold = static_cast<uint32_t>(s.opacityThreshold);
   const uint32_t uvStep = s.uvStep, uvDx = s.uvDx;
-  const uint32_t zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
-  const int32_t shadeStep = s.shadeStep, shadeDx = s.shadeDx;
-  int32_t shade = s.shade;
-  uint32_t seed = s.noiseSeed;
-  RowWalk walk(s);
+  uint32_t zStep = 0, zDx = 0;
+  if constexpr (kDepth) zStep = static_cast<uint32_t>(s.zStep), zDx = static_cast<uint32_t>(s.zDx);
+  int32_t shadeStep = 0, shadeDx = 0;
+  if constexpr (F.smooth()) shadeStep = s.shadeStep, shadeDx = s.shadeDx;
+  RowWalk<F> walk(s);
 
   for (int lines = s.lineCount; lines > 0; --lines) {
-    walk.leftX += s.leftStep;
-    walk.rightX += s.rightStep;
+    walk.leftX += s.left.step;
+    walk.rightX += s.right.step;
     walk.uv = (walk.uv + uvStep) & 0xFFFEFFFFu;
-    if constexpr (kLight == Lighting::kSmooth) shade += shadeStep;
+    if constexpr (F.smooth()) walk.shade += shadeStep;
     if constexpr (kDepth) walk.z += zStep;
     const int first = walk.leftX >> 16;
     int end = walk.rightX >> 16;
-    if (!RAMP8_CHECK(CheckedSpan(__func__, walk.row, walk.depthRow, first, end, kDepth))) end = first;
-    uint32_t noise = ditherRowX[first & 7] ^ (seed & 0xFFu);
+    if (!RAMP8_CHECK(CheckedSpan("NoiseSpan", walk.row, walk.depthRow, first, end, kDepth))) end = first;
+    uint32_t noise = ditherRowX[first & 7] ^ (walk.seed & 0xFFu);
     uint32_t w = walk.uv, pixelZ = walk.z;
-    int32_t pixelShade = shade;
+    int32_t pixelShade = walk.shade;
     uint8_t* const row = walk.row;
     uint32_t* const depth = reinterpret_cast<uint32_t*>(walk.depthRow);
     for (int x = first; x < end; ++x) {
       const uint32_t d = noise & 0xFFu;
-      if (!kScreenDoor || d < threshold) {
+      if (!F.screenDoor || d < threshold) {
         uint32_t address;
-        if constexpr (kJitter) {
+        if constexpr (F.jitter()) {
           const int32_t ju = static_cast<int8_t>(d);
           const int32_t jv = static_cast<int16_t>((ju < 0 ? 0xFF00u : 0u) | (d ^ 0xAAu));
           address = (static_cast<uint32_t>((static_cast<int32_t>(w) >> 16) + jv) & 0xFF00u) |
@@ -169,9 +191,9 @@ void NoiseSpan(SpanState* state) {
         const uint8_t texel = texels[address];
         if ((!kDepth || depth[x] < pixelZ) && texel != 0) {
           if constexpr (kDepth) depth[x] = pixelZ;
-          if constexpr (kLight == Lighting::kUnlit) {
+          if constexpr (F.lighting == Lighting::kUnlit) {
             row[x] = texel;
-          } else if constexpr (kLight == Lighting::kFlat) {
+          } else if constexpr (F.lighting == Lighting::kFlat) {
             row[x] = shadeRow[texel];
           } else {
             row[x] = shadeRow[SmoothShadeOffset(pixelShade + static_cast<int32_t>(d)) | texel];
@@ -180,14 +202,17 @@ void NoiseSpan(SpanState* state) {
       }
       noise ^= noise >> 6;
       w = (w + uvDx) & 0xFFFEFFFFu;
-      if constexpr (kLight == Lighting::kSmooth) pixelShade += shadeDx;
+      if constexpr (F.smooth()) pixelShade += shadeDx;
       if constexpr (kDepth) pixelZ += zDx;
     }
     walk.row += s.pitch;
     if constexpr (kDepth) walk.depthRow += s.depthPitch;
-    seed ^= seed >> 6;
+    walk.seed ^= walk.seed >> 6;
   }
   walk.Store(s);
-  s.shade = shade;
-  s.noiseSeed = seed;
+}
+
+template <Features F>
+void NoiseSpan(SpanState* state) {
+  NoiseRows<F>(*state);
 }

@@ -12,10 +12,6 @@ namespace {
 
 CheckedState gChecked;
 
-}  // namespace
-
-namespace {
-
 const char* const kBufferNames[] = {"row table", "frame", "depth buffer", "backdrop"};
 
 int Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v); }
@@ -32,6 +28,22 @@ bool RowOf(const uint8_t* p, const uint8_t* base, intptr_t pitch, int rows, int*
   return offset % pitch == 0 && *quotient >= 0 && *quotient < rows;
 }
 
+// Counts a violation, keeps the first, and aborts with its text unless
+// skipping.
+bool Report(const CheckedState& violation, const char* text) {
+  if (gChecked.violations++ == 0) {
+    const int count = gChecked.violations, skip = gChecked.skip;
+    gChecked = violation;
+    gChecked.violations = count;
+    gChecked.skip = skip;
+  }
+  if (!gChecked.skip) {
+    std::fprintf(stderr, "ramp8 checked build: %s%s\n", violation.routine, text);
+    std::abort();
+  }
+  return false;
+}
+
 }  // namespace
 
 void CheckedReset(int skip) { gChecked = CheckedState{.violations = 0, .skip = skip}; }
@@ -39,19 +51,18 @@ void CheckedReset(int skip) { gChecked = CheckedState{.violations = 0, .skip = s
 const CheckedState& CheckedRecord() { return gChecked; }
 
 bool CheckedReport(const char* routine, CheckedBuffer buffer, int row, int first, int end) {
-  if (gChecked.violations++ == 0) {
-    gChecked.routine = routine;
-    gChecked.buffer = buffer;
-    gChecked.row = row;
-    gChecked.first = first;
-    gChecked.end = end;
-  }
-  if (!gChecked.skip) {
-    std::fprintf(stderr, "ramp8 checked build: %s, row %d, columns %d..%d: outside the %s\n", routine, row, first,
-                 end, kBufferNames[static_cast<int>(buffer)]);
-    std::abort();
-  }
-  return false;
+  char text[96];
+  std::snprintf(text, sizeof text, ", row %d, columns %d..%d: outside the %s", row, first, end,
+                kBufferNames[static_cast<int>(buffer)]);
+  return Report({.routine = routine, .rule = CheckedRule::kRange, .buffer = buffer, .row = row, .first = first,
+                 .end = end},
+                text);
+}
+
+bool CheckedReportRule(const char* routine, CheckedRule rule) {
+  return Report({.routine = routine, .rule = rule},
+                rule == CheckedRule::kNoCamera ? ": no camera begun (beginCamera comes before drawing)"
+                                               : ": the material has no texture");
 }
 
 bool CheckedRasterRect(const char* routine, CheckedBuffer buffer, int x, int y, int w, int h, int width,
@@ -66,6 +77,7 @@ bool CheckedRasterRect(const char* routine, CheckedBuffer buffer, int x, int y, 
 }
 
 bool CheckedFrameRect(const char* routine, int x, int y, int w, int h) {
+  if (!gTarget.frame.rows && w > 0 && h > 0) return CheckedReportRule(routine, CheckedRule::kNoCamera);
   return CheckedRasterRect(routine, CheckedBuffer::kFrame, x, y, w, h, gTarget.frame.widthFixed >> 16,
                            gTarget.frame.heightFixed >> 16);
 }
@@ -77,8 +89,18 @@ bool CheckedDepthRect(const char* routine, int x, int y, int w, int h) {
 }
 
 bool CheckedRowTable(const char* routine, int y, int x) {
-  if (gTarget.frame.rows && y >= 0 && y < (gTarget.frame.heightFixed >> 16)) return true;
+  if (!gTarget.frame.rows) return CheckedReportRule(routine, CheckedRule::kNoCamera);
+  if (y >= 0 && y < (gTarget.frame.heightFixed >> 16)) return true;
   return CheckedReport(routine, CheckedBuffer::kRowTable, y, x, x);
+}
+
+bool CheckedCamera(const char* routine) {
+  return gTarget.frame.rows || CheckedReportRule(routine, CheckedRule::kNoCamera);
+}
+
+bool CheckedTexture(const char* routine, const MaterialRecord* material) {
+  if (material->texture && material->texture->texels) return true;
+  return CheckedReportRule(routine, CheckedRule::kNoTexture);
 }
 
 bool CheckedFrameSpan(const char* routine, const uint8_t* row, int first, int end) {
@@ -86,7 +108,8 @@ bool CheckedFrameSpan(const char* routine, const uint8_t* row, int first, int en
   const DrawFrame& frame = gTarget.frame;
   const int height = frame.heightFixed >> 16;
   uint8_t* const* rows = frame.rows;
-  if (!rows || height <= 0) return CheckedReport(routine, CheckedBuffer::kRowTable, 0, first, end);
+  if (!rows) return CheckedReportRule(routine, CheckedRule::kNoCamera);
+  if (height <= 0) return CheckedReport(routine, CheckedBuffer::kRowTable, 0, first, end);
   int y = 0;
   const bool isRow = RowOf(row, rows[0], frame.pitch, height, &y) && rows[y] == row;
   if (isRow && first >= 0 && end <= (frame.widthFixed >> 16)) return true;

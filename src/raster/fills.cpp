@@ -1,6 +1,6 @@
 // Untextured polygon fills: a material's ramp colour, flat or smooth, opaque
 // or screen-door, with or without a depth test. One span template draws all
-// eight forms; the triangles come from the affine setup skeleton.
+// eight forms; the triangles come from the triangle skeleton.
 //
 // Span formats:
 //   leftX, rightX   16.16; a row covers (leftX >> 16) .. (rightX >> 16) - 1
@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "checked.h"
-#include "setup.h"
+#include "triangle.h"
 #include "untextured.h"
 #include "untextured_internal.h"
 
@@ -49,8 +49,8 @@ inline void FillRun(uint8_t* p, int n, uint8_t colour) {
 template <bool kSmooth, bool kScreenDoor, bool kDepth>
 void FillSpan(SpanState* s) {
   constexpr bool kNoise = kSmooth || kScreenDoor;
-  int32_t leftX = s->leftX, rightX = s->rightX;
-  const int32_t leftStep = s->leftStep, rightStep = s->rightStep;
+  int32_t leftX = s->left.x, rightX = s->right.x;
+  const int32_t leftStep = s->left.step, rightStep = s->right.step;
   uint8_t* row = s->rowPtr;
   const int32_t pitch = s->pitch;
   uint8_t* depthRow = s->depthRowPtr;
@@ -108,8 +108,8 @@ void FillSpan(SpanState* s) {
     if constexpr (kDepth) depthRow += depthPitch;
     if constexpr (kNoise) seed ^= seed >> 6;
   }
-  s->leftX = leftX;
-  s->rightX = rightX;
+  s->left.x = leftX;
+  s->right.x = rightX;
   s->rowPtr = row;
   s->depthRowPtr = depthRow;
   s->noiseSeed = seed;
@@ -118,10 +118,10 @@ void FillSpan(SpanState* s) {
   s->lineCount = 0;
 }
 
-// A fill as the setup skeleton sees it: interpolants are the ramp position
-// (smooth fills) and z (depth forms), in that order.
+// A fill as the triangle skeleton sees it: interpolants are the ramp
+// position (smooth fills) and z (depth forms), in that order.
 template <bool kSmooth, bool kScreenDoor, bool kDepth>
-struct Fill {
+struct Fill : AffineShape {
   static constexpr std::array<Interpolant, int(kSmooth) + int(kDepth)> kInterpolants = [] {
     std::array<Interpolant, int(kSmooth) + int(kDepth)> kinds{};
     int i = 0;
@@ -153,8 +153,8 @@ struct Fill {
     if constexpr (kDepth) values[kDepthIndex] = v->screenZ;
   }
 
-  void Start(int topY, const int32_t* start, const int32_t* rowSteps, const int32_t* pixelSteps) const {
-    SpanState& s = gSpan;
+  void Start(SpanState& s, int topY, int, const int32_t* start, const int32_t* rowSteps,
+             const int32_t* pixelSteps) const {
     s.solidColour = solidColour;
     if constexpr (kSmooth) {
       s.shadeRow = block;
@@ -165,26 +165,30 @@ struct Fill {
     if constexpr (kSmooth || kScreenDoor) s.noiseSeed = gTarget.frame.ditherRowY[topY & 7];
     if constexpr (kScreenDoor) s.opacityThreshold = opacity;
     if constexpr (kDepth) {
-      StartDepthRows(topY);
+      StartDepthRows(s, topY);
       s.z = start[kDepthIndex];
       s.zStep = rowSteps[kDepthIndex];
       s.zDx = pixelSteps[kDepthIndex];
     }
   }
 
-  void LeftEdge(const int32_t* rowSteps) const {
-    if constexpr (kSmooth) gSpan.shadeStep = rowSteps[kShadeIndex];
-    if constexpr (kDepth) gSpan.zStep = rowSteps[kDepthIndex];
+  void StartEdge(SpanState& s, const int32_t* rowSteps) const {
+    if constexpr (kSmooth) s.shadeStep = rowSteps[kShadeIndex];
+    if constexpr (kDepth) s.zStep = rowSteps[kDepthIndex];
   }
 
-  void Run() const { FillSpan<kSmooth, kScreenDoor, kDepth>(&gSpan); }
+  void Run(SpanState& s) const { FillSpan<kSmooth, kScreenDoor, kDepth>(&s); }
+#if defined(RAMP8_CHECKED)
+  bool CheckedInputs(const char*) const { return true; }
+#endif
 };
 
 template <bool kSmooth, bool kScreenDoor, bool kDepth>
 int FillPolygon(PolygonRecord* polygon, int reverse) {
+  if (!RAMP8_CHECK(CheckedCamera(__func__))) return 0;
   Fill<kSmooth, kScreenDoor, kDepth> fill(polygon);
   WalkFan(polygon, reverse, [&](const VertexRecord* a, const VertexRecord* b, const VertexRecord* c) {
-    DrawAffineTriangle(fill, a, b, c);
+    DrawTriangle(fill, gSpan, a, b, c);
   });
   return 0;
 }

@@ -1,109 +1,98 @@
 // Every textured triangle handler: the one list that declares them, defines
-// them (affine.cpp, perspective/handlers.cpp) and describes them with their
-// names and features, which the HandlerTable is computed from (and tests and
-// tools walk).
+// them (affine.cpp, perspective/handlers.cpp) and describes them by their
+// features (features.h, which states the naming grammar), from which the
+// HandlerTable and the polygon slots' routines are computed and which tests,
+// tools and benchmarks walk.
 //
-// Names: projection (Affine, Perspective), then sampling (Jitter or
-// nothing), lighting (Unlit, Flat, Smooth), translucency (ScreenDoor or
-// nothing), depth (Depth or nothing).
-// Texel layouts: the affine fast handlers (no jitter, no screen door, not
-// smooth) read 128 x 128 texels and the other affine ones 256 x 256; the
-// perspective screen-door handlers read 256 x 256 texels at 256 units per
-// texel, all other perspective ones 128 x 128 at 512. The host supplies
-// texels in the layout of the family its material selects.
+// The host supplies texels in the layout of the family its material selects
+// (Features::wideTexels): 128 x 128 or 256 x 256.
 #pragma once
 
-#include "affine_spans.h"
-#include "perspective/families.h"
+#include "../entry/records.h"
+#include "features.h"
 
-// Affine handlers: X(name, jitter, lighting, screen door, depth); each is
-// the affine setup skeleton with that family's row routine.
-#define RAMP8_AFFINE_HANDLERS(X)                          \
-  X(AffineUnlit, false, kUnlit, false, false)             \
-  X(AffineFlat, false, kFlat, false, false)               \
-  X(AffineUnlitDepth, false, kUnlit, false, true)         \
-  X(AffineFlatDepth, false, kFlat, false, true)           \
-  X(AffineJitterUnlit, true, kUnlit, false, false)        \
-  X(AffineJitterFlat, true, kFlat, false, false)          \
-  X(AffineJitterUnlitDepth, true, kUnlit, false, true)    \
-  X(AffineJitterFlatDepth, true, kFlat, false, true)      \
-  X(AffineUnlitScreenDoor, false, kUnlit, true, false)    \
-  X(AffineFlatScreenDoor, false, kFlat, true, false)      \
-  X(AffineUnlitScreenDoorDepth, false, kUnlit, true, true) \
-  X(AffineFlatScreenDoorDepth, false, kFlat, true, true)  \
-  X(AffineSmooth, false, kSmooth, false, false)           \
-  X(AffineSmoothDepth, false, kSmooth, false, true)       \
-  X(AffineSmoothScreenDoor, false, kSmooth, true, false)  \
-  X(AffineSmoothScreenDoorDepth, false, kSmooth, true, true)
+// X(name, projection, sampling, lighting, screen door, depth): the affine
+// handlers, the perspective ones, and both in that order.
+#define RAMP8_AFFINE_HANDLERS(X)                                                  \
+  X(AffineUnlit, Affine, Fast, Unlit, false, false)                               \
+  X(AffineFlat, Affine, Fast, Flat, false, false)                                 \
+  X(AffineUnlitDepth, Affine, Fast, Unlit, false, true)                           \
+  X(AffineFlatDepth, Affine, Fast, Flat, false, true)                             \
+  X(AffineJitterUnlit, Affine, Jitter, Unlit, false, false)                       \
+  X(AffineJitterFlat, Affine, Jitter, Flat, false, false)                         \
+  X(AffineJitterUnlitDepth, Affine, Jitter, Unlit, false, true)                   \
+  X(AffineJitterFlatDepth, Affine, Jitter, Flat, false, true)                     \
+  X(AffineUnlitScreenDoor, Affine, Fast, Unlit, true, false)                      \
+  X(AffineFlatScreenDoor, Affine, Fast, Flat, true, false)                        \
+  X(AffineUnlitScreenDoorDepth, Affine, Fast, Unlit, true, true)                  \
+  X(AffineFlatScreenDoorDepth, Affine, Fast, Flat, true, true)                    \
+  X(AffineSmooth, Affine, Fast, Smooth, false, false)                             \
+  X(AffineSmoothDepth, Affine, Fast, Smooth, false, true)                         \
+  X(AffineSmoothScreenDoor, Affine, Fast, Smooth, true, false)                    \
+  X(AffineSmoothScreenDoorDepth, Affine, Fast, Smooth, true, true)
 
-// Perspective handlers: X(name, Family); each is the perspective triangle
-// skeleton with the span family kFamily (families.h), whose rules are its
-// features.
-#define RAMP8_PERSPECTIVE_HANDLERS(X)                                  \
-  X(PerspectiveUnlit, TexFamilyPlain)                                  \
-  X(PerspectiveFlat, TexFamilyLit)                                     \
-  X(PerspectiveUnlitDepth, TexFamilyDepth)                             \
-  X(PerspectiveFlatDepth, TexFamilyLitDepth)                           \
-  X(PerspectiveJitterUnlit, TexFamilyJitter)                           \
-  X(PerspectiveJitterFlat, TexFamilyJitterLit)                         \
-  X(PerspectiveJitterUnlitDepth, TexFamilyJitterDepth)                 \
-  X(PerspectiveJitterFlatDepth, TexFamilyJitterLitDepth)               \
-  X(PerspectiveUnlitScreenDoor, TexFamilyScreenDoor)                   \
-  X(PerspectiveFlatScreenDoor, TexFamilyLitScreenDoor)                 \
-  X(PerspectiveUnlitScreenDoorDepth, TexFamilyScreenDoorDepth)         \
-  X(PerspectiveFlatScreenDoorDepth, TexFamilyLitScreenDoorDepth)       \
-  X(PerspectiveSmooth, TexFamilySmooth)                                \
-  X(PerspectiveSmoothDepth, TexFamilySmoothDepth)                      \
-  X(PerspectiveSmoothScreenDoor, TexFamilySmoothScreenDoor)            \
-  X(PerspectiveSmoothScreenDoorDepth, TexFamilySmoothScreenDoorDepth)
+#define RAMP8_PERSPECTIVE_HANDLERS(X)                                             \
+  X(PerspectiveUnlit, Perspective, Fast, Unlit, false, false)                     \
+  X(PerspectiveFlat, Perspective, Fast, Flat, false, false)                       \
+  X(PerspectiveUnlitDepth, Perspective, Fast, Unlit, false, true)                 \
+  X(PerspectiveFlatDepth, Perspective, Fast, Flat, false, true)                   \
+  X(PerspectiveJitterUnlit, Perspective, Jitter, Unlit, false, false)             \
+  X(PerspectiveJitterFlat, Perspective, Jitter, Flat, false, false)               \
+  X(PerspectiveJitterUnlitDepth, Perspective, Jitter, Unlit, false, true)         \
+  X(PerspectiveJitterFlatDepth, Perspective, Jitter, Flat, false, true)           \
+  X(PerspectiveUnlitScreenDoor, Perspective, Fast, Unlit, true, false)            \
+  X(PerspectiveFlatScreenDoor, Perspective, Fast, Flat, true, false)              \
+  X(PerspectiveUnlitScreenDoorDepth, Perspective, Fast, Unlit, true, true)        \
+  X(PerspectiveFlatScreenDoorDepth, Perspective, Fast, Flat, true, true)          \
+  X(PerspectiveSmooth, Perspective, Fast, Smooth, false, false)                   \
+  X(PerspectiveSmoothDepth, Perspective, Fast, Smooth, false, true)               \
+  X(PerspectiveSmoothScreenDoor, Perspective, Fast, Smooth, true, false)          \
+  X(PerspectiveSmoothScreenDoorDepth, Perspective, Fast, Smooth, true, true)
+
+#define RAMP8_TEXTURED_HANDLERS(X) RAMP8_AFFINE_HANDLERS(X) RAMP8_PERSPECTIVE_HANDLERS(X)
 
 #define RAMP8_TRIANGLE_HANDLER(name) \
   void SLOT name(PolygonRecord* polygon, VertexRecord* a, VertexRecord* b, VertexRecord* c)
 
 #define RAMP8_DECLARE_HANDLER(name, ...) RAMP8_TRIANGLE_HANDLER(name);
-RAMP8_AFFINE_HANDLERS(RAMP8_DECLARE_HANDLER)
-RAMP8_PERSPECTIVE_HANDLERS(RAMP8_DECLARE_HANDLER)
+RAMP8_TEXTURED_HANDLERS(RAMP8_DECLARE_HANDLER)
 #undef RAMP8_DECLARE_HANDLER
 
-struct HandlerFeatures {
-  bool perspective;
-  bool jitter;
-  Lighting lighting;
-  bool screenDoor;
-  bool depth;
-  constexpr bool operator==(const HandlerFeatures&) const = default;
-};
+// Each handler's features by its name: features::AffineFlat.
+namespace features {
+#define RAMP8_NAME_FEATURES(name, ...) inline constexpr Features name = RAMP8_FEATURES(__VA_ARGS__);
+RAMP8_TEXTURED_HANDLERS(RAMP8_NAME_FEATURES)
+#undef RAMP8_NAME_FEATURES
+}  // namespace features
 
 struct HandlerInfo {
   const char* name;
   TriangleHandler handler;
-  HandlerFeatures features;
+  Features features;
 };
 
-#define RAMP8_AFFINE_INFO(name, jitter, lighting, screenDoor, depth) {#name, name, {false, jitter, lighting, screenDoor, depth}},
-#define RAMP8_PERSPECTIVE_INFO(name, Family) \
-  {#name, name, {true, k##Family.jitter, k##Family.lighting, k##Family.screenDoor, k##Family.depth}},
-
-// The affine handlers, then the perspective ones, in the lists' order.
+// The affine handlers, then the perspective ones, in the list's order.
 inline constexpr HandlerInfo kTriangleHandlers[32] = {
-    RAMP8_AFFINE_HANDLERS(RAMP8_AFFINE_INFO) RAMP8_PERSPECTIVE_HANDLERS(RAMP8_PERSPECTIVE_INFO)};
-#undef RAMP8_AFFINE_INFO
-#undef RAMP8_PERSPECTIVE_INFO
+#define RAMP8_HANDLER_INFO(name, ...) {#name, name, features::name},
+    RAMP8_TEXTURED_HANDLERS(RAMP8_HANDLER_INFO)
+#undef RAMP8_HANDLER_INFO
+};
 
-// The handler a group (0..7: base / 8) and style (0..7) select. Group bit 0
+// The features a group (0..7: base / 8) and style (0..7) select. Group bit 0
 // is the depth test, bit 1 screen door, bit 2 smooth lighting; style bit 0
 // lit, bit 1 perspective, bit 2 jittered. The screen-door groups ignore the
 // jitter bit, and so do the smooth groups' lit handlers; the smooth groups'
 // unlit handlers are those of the flat groups.
-constexpr HandlerFeatures HandlerTableRule(int group, int style) {
+constexpr Features HandlerTableRule(int group, int style) {
   const bool depth = group & 1, screenDoor = group & 2, smoothGroup = group & 4;
   const bool lit = style & 1, perspective = style & 2, jitterBit = style & 4;
   const Lighting lighting = !lit ? Lighting::kUnlit : smoothGroup ? Lighting::kSmooth : Lighting::kFlat;
   const bool jitter = jitterBit && !screenDoor && lighting != Lighting::kSmooth;
-  return {perspective, jitter, lighting, screenDoor, depth};
+  return {perspective ? Projection::kPerspective : Projection::kAffine, jitter ? Sampling::kJitter : Sampling::kFast,
+          lighting, screenDoor, depth};
 }
 
-constexpr const HandlerInfo* FindHandler(const HandlerFeatures& features) {
+constexpr const HandlerInfo* FindHandler(const Features& features) {
   for (const HandlerInfo& h : kTriangleHandlers)
     if (h.features == features) return &h;
   return nullptr;

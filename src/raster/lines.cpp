@@ -33,6 +33,7 @@ template <bool kVertexShade, bool kDepth>
 int Dots(PolygonRecord* polygon, int gated) {
   const MaterialRecord* material = polygon->material;
   if (gated != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
+  if (!RAMP8_CHECK(CheckedCamera(__func__))) return 0;
   int n = polygon->vertexCount;
   // The last vertex of the list is not drawn.
   for (int i = 0; i < n - 1; ++i) {
@@ -126,6 +127,7 @@ int Outline(PolygonRecord* polygon, int gated) {
   if constexpr (kVertexShade) TakeVertexShade(polygon);
   const MaterialRecord* material = polygon->material;
   if (gated != 0 && !(material->styleFlags & kStyleOutlineGate)) return 0;
+  if (!RAMP8_CHECK(CheckedCamera(__func__))) return 0;
   int n = polygon->vertexCount;
   if (n == 0) return 0;
   uint8_t colour = RampColour(material, polygon->shade);
@@ -140,6 +142,7 @@ int Outline(PolygonRecord* polygon, int gated) {
 template <bool kVertexShade, bool kDepth>
 int Polyline(PolygonRecord* polygon, int) {
   if constexpr (kVertexShade) TakeVertexShade(polygon);
+  if (!RAMP8_CHECK(CheckedCamera(__func__))) return 0;
   int n = polygon->vertexCount;
   if (n <= 1) return 0;
   VertexRecord* const* v = polygon->vertices;

@@ -1,15 +1,16 @@
 // The textured polygon slots and the HandlerTable they pick from.
 #include "polygon.h"
 
+#include <utility>
+
+#include "affine.h"
 #include "handlers.h"
 #include "setup.h"
 
-// Span routines used, by handler:
-//   Affine{Unlit,Flat}[Depth]             FastSpan<lighting, depth>         (affine_spans.h)
-//   AffineJitter{Unlit,Flat}[Depth]       NoiseSpan<lighting, jitter, -, depth>
-//   Affine{Unlit,Flat}ScreenDoor[Depth]   NoiseSpan<lighting, -, screen door, depth>
-//   AffineSmooth[ScreenDoor][Depth]       NoiseSpan<smooth, -, screen door?, depth>
-//   Perspective*                          the span families (perspective/families.cpp)
+// Span routines used, by handler (each instantiated with its features):
+//   Affine{Unlit,Flat}[Depth]                    FastSpan    (affine_spans.h)
+//   AffineJitter*, Affine*ScreenDoor*, AffineSmooth*   NoiseSpan
+//   Perspective*                                 the handler's span family (perspective/families.cpp)
 constexpr std::array<TriangleHandler, 64> MakeHandlerTable() {
   std::array<TriangleHandler, 64> table{};
   for (int i = 0; i < 64; ++i) table[i] = FindHandler(HandlerTableRule(i >> 3, i & 7))->handler;
@@ -19,11 +20,49 @@ constexpr std::array<TriangleHandler, 64> HandlerTable = MakeHandlerTable();
 
 namespace {
 
-template <int kGroup>
-int DrawPolygon(PolygonRecord* polygon, int reverse) {
-  const TriangleHandler handler = HandlerTable[kGroup + (polygon->material->styleFlags & gTarget.frame.handlerMask)];
+// A 3-vertex affine polygon: the triangle skeleton and the handler's setup
+// and row walk, all inlined on a span state of its own, so setup hands its
+// values to the rows in registers and the global span state is left alone.
+// The pixels are the handler's (tests compare the two).
+template <Features F>
+[[gnu::always_inline]] inline void LeanTriangle(PolygonRecord* polygon, const VertexRecord* a, const VertexRecord* b,
+                                               const VertexRecord* c) {
+  SpanState s;
+  AffineSetup<F, true> setup(polygon);
+  DrawTriangle(setup, s, a, b, c);
+}
+
+// The polygons of one HandlerTable entry: the fan, from the last triangle to
+// the first, through the entry's handler; a 3-vertex affine polygon through
+// the lean triangle.
+template <Features F>
+[[gnu::flatten]] int DrawPolygonWith(PolygonRecord* polygon, int reverse) {
+  VertexRecord** v = polygon->vertices;
+  if constexpr (!F.perspective()) {
+    if (polygon->vertexCount == 3) {
+      LeanTriangle<F>(polygon, v[0], v[1 + (reverse != 0)], v[2 - (reverse != 0)]);
+      return 0;
+    }
+  }
+  constexpr TriangleHandler handler = FindHandler(F)->handler;
   WalkFan(polygon, reverse, [&](VertexRecord* a, VertexRecord* b, VertexRecord* c) { handler(polygon, a, b, c); });
   return 0;
+}
+
+typedef int (*PolygonRoutine)(PolygonRecord* polygon, int reverse);
+
+template <int... kEntries>
+constexpr std::array<PolygonRoutine, 64> MakePolygonRoutines(std::integer_sequence<int, kEntries...>) {
+  return {&DrawPolygonWith<HandlerTableRule(kEntries >> 3, kEntries & 7)>...};
+}
+// By HandlerTable entry, from the same rules.
+constexpr std::array<PolygonRoutine, 64> kPolygonRoutines =
+    MakePolygonRoutines(std::make_integer_sequence<int, 64>());
+
+template <int kGroup>
+int DrawPolygon(PolygonRecord* polygon, int reverse) {
+  if (!RAMP8_CHECK(CheckedCamera(__func__) && CheckedTexture(__func__, polygon->material))) return 0;
+  return kPolygonRoutines[kGroup + (polygon->material->styleFlags & gTarget.frame.handlerMask)](polygon, reverse);
 }
 
 }  // namespace

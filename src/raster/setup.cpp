@@ -1,32 +1,5 @@
 #include "setup.h"
 
-namespace {
-
-// The cases FixedDivide answers without dividing, or false.
-inline bool FixedDivideSpecial(int32_t a, int32_t b, int32_t* q) {
-  if (a == 0) return *q = 0, true;
-  if (b == 0) return *q = a, true;
-  const uint32_t absA = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-  const uint32_t absB = b < 0 ? 0u - static_cast<uint32_t>(b) : static_cast<uint32_t>(b);
-  if ((absA >> 15) >= absB) return *q = (a < 0) == (b < 0) ? INT32_MAX : INT32_MIN, true;
-  return false;
-}
-
-}  // namespace
-
-// a / b in 16.16. Quotients that cannot fit saturate by the signs; the
-// saturation test is on |a| >> 15 so |a / b| < 2^31 is all that divides, and
-// one 64-by-32-bit idiv (which truncates toward zero, as C does) gives it
-// without the library's 64-bit division.
-int32_t FixedDivide(int32_t a, int32_t b) {
-  int32_t q;
-  if (FixedDivideSpecial(a, b, &q)) return q;
-  uint32_t low = static_cast<uint32_t>(a) << 16;
-  int32_t high = a >> 16;
-  asm("idivl %2" : "+a"(low), "+d"(high) : "rm"(b) : "cc");
-  return static_cast<int32_t>(low);
-}
-
 int32_t FixedDividePlain(int32_t a, int32_t b) {
   int32_t q;
   if (FixedDivideSpecial(a, b, &q)) return q;

@@ -18,7 +18,10 @@ inline int32_t RampShade(int32_t colour, int32_t shade) {
   return (colour & 0x20) ? 0x1F0000 - shade : shade;
 }
 
+// The shade is clamped to the ramp's 32 levels, so no position leaves the
+// RampMap. (The smooth fills need no clamp: their positions wrap inside one
+// 256-entry block.)
 inline uint8_t RampColour(const MaterialRecord* material, int32_t shade) {
   int32_t colour = material->colour;
-  return gTarget.tables.rampMap[(colour & 0xFFE0) + (RampShade(colour, shade) >> 16)];
+  return gTarget.tables.rampMap[(colour & 0xFFE0) + (RampShade(colour, ClampShade(shade)) >> 16)];
 }

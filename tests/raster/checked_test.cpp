@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "checked_record.h"
 #include "raster/raster.h"
@@ -135,6 +136,52 @@ TEST(Checked, OutsideTheCameraIsReportedAndSkipped) {
   }
 }
 
+// A call that breaks a rule the driver can name is reported with that rule
+// and skipped whole: drawing with no camera begun (every drawing slot), a
+// textured material without a texture or without texels (every HandlerTable
+// entry through its slot).
+TEST(Checked, BrokenCallingRulesAreNamedAndSkipped) {
+  struct Call {
+    PrimitiveSlot slot;
+    bool textured;
+    uint8_t style;
+  };
+  std::vector<Call> calls;
+  for (int i = 0; i < 14; ++i) {
+    const bool textured = kPrimitiveOffsets[i] >= 144;
+    for (uint8_t style = 0; style < (textured ? 8 : 1); ++style) {
+      calls.push_back({kPlainPrimitives[i], textured, style});
+      calls.push_back({kDepthPrimitives[i], textured, style});
+    }
+  }
+  enum class Broken { kNoCamera, kNoTexture, kNoTexels };
+  for (Broken broken : {Broken::kNoCamera, Broken::kNoTexture, Broken::kNoTexels}) {
+    for (const Call& call : calls) {
+      if (broken != Broken::kNoCamera && !call.textured) continue;
+      SCOPED_TRACE(testing::Message() << "broken rule " << static_cast<int>(broken) << ", style " << int(call.style));
+      const SkipViolations skip;
+      Canvas canvas(kWidth, kHeight);
+      Texture texture;
+      Polygon p({{20, 4}, {6, 30}, {34, 28}, {30, 6}}, texture.data());
+      p.material.opacity = 255;
+      p.material.styleFlags = call.style;
+      for (int i = 0; i < 4; ++i) p[i].screenZ = 0x10000;
+      if (broken == Broken::kNoCamera) Canvas::ChangeFrame([](DrawFrame& frame) { frame = DrawFrame{}; });
+      if (broken == Broken::kNoTexture) p.material.texture = nullptr;
+      if (broken == Broken::kNoTexels) p.texture.texels = nullptr;
+      call.slot(p.record(), 0);
+      ASSERT_EQ(CheckedRecord().violations, 1);
+      EXPECT_EQ(CheckedRecord().rule, broken == Broken::kNoCamera ? CheckedRule::kNoCamera : CheckedRule::kNoTexture);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(canvas.Pixel(x, y), kFrameFill) << x << "," << y;
+          ASSERT_EQ(canvas.Depth(x, y), 0u) << x << "," << y;
+        }
+      EXPECT_TRUE(canvas.GuardsIntact());
+    }
+  }
+}
+
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
 // Without the test hook a violation stops the host at the faulty call.
 TEST(CheckedDeathTest, AbortsByDefault) {
@@ -148,6 +195,22 @@ TEST(CheckedDeathTest, AbortsByDefault) {
         p.Draw(c);
       },
       "FillSpan, row 40, columns 10..21: outside the frame");
+  EXPECT_DEATH(
+      {
+        Canvas canvas(kWidth, kHeight);
+        Canvas::ChangeFrame([](DrawFrame& frame) { frame = DrawFrame{}; });
+        Primitive p(kCases[1]);
+        p.Draw(kCases[1]);
+      },
+      "DrawPolygon: no camera begun \\(beginCamera comes before drawing\\)");
+  EXPECT_DEATH(
+      {
+        Canvas canvas(kWidth, kHeight);
+        Primitive p(kCases[1]);
+        p.polygon.material.texture = nullptr;
+        p.Draw(kCases[1]);
+      },
+      "DrawPolygon: the material has no texture");
 }
 #endif
 

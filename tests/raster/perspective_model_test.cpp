@@ -22,11 +22,11 @@ using perspective_model::Light;
 using textured_test::Canvas;
 using textured_test::Polygon;
 
-Kind KindOf(const HandlerFeatures& f) {
+Kind KindOf(const Features& f) {
   const Light light = f.lighting == Lighting::kUnlit  ? Light::kUnlit
                       : f.lighting == Lighting::kFlat ? Light::kFlat
                                                       : Light::kSmooth;
-  return {light, f.depth, f.jitter, f.screenDoor};
+  return {light, f.depth, f.jitter(), f.screenDoor};
 }
 
 struct Random {
@@ -86,7 +86,7 @@ TEST(PerspectiveModel, EveryHandlerAgreesWithThePlainModel) {
   int compared = 0;
   long perspectivePixels = 0, affinePixels = 0, changed = 0;
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     const Kind kind = KindOf(h.features);
     for (int seed = 0; seed < kCases; ++seed) {
       if (replay && seed != std::atoi(replay)) continue;
@@ -134,7 +134,7 @@ TEST(PerspectiveModel, PixelsDoNotDependOnTheCallersX87Settings) {
   Random textureRandom(11);
   for (uint8_t& t : texels) t = static_cast<uint8_t>(textureRandom.Word() | 1);
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     std::vector<uint8_t> first;
     std::vector<int32_t> firstEdges;
     for (uint16_t word : words) {
@@ -146,9 +146,10 @@ TEST(PerspectiveModel, PixelsDoNotDependOnTheCallersX87Settings) {
       for (int k = 0; k < 60; ++k) {
         Polygon p({}, texels.data());
         RandomTriangle(r, p, false);
-        gSpan.leftW = gSpan.rightW = 0;
+        gSpan.left.w = gSpan.right.w = 0;
         h.handler(p.record(), &p[0], &p[1], &p[2]);
-        for (int32_t field : {gSpan.leftW, gSpan.rightW, gSpan.leftUW, gSpan.rightUW, gSpan.leftVW, gSpan.rightVW})
+        const SpanEdge &l = gSpan.left, &rr = gSpan.right;
+        for (int32_t field : {l.w, rr.w, l.uw, rr.uw, l.vw, rr.vw})
           edges.push_back(field);
       }
       const uint16_t after = perspective_model::ReadControl();

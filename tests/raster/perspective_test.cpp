@@ -40,11 +40,11 @@ struct Layouts {
     for (int r = 0; r < 256; ++r)
       for (int c = 0; c < 256; ++c) wide[r * 256 + c] = static_cast<uint8_t>((byRow ? r : c) % 255 + 1);
   }
-  const uint8_t* For(const FamilyRules& rules) const { return rules.screenDoor ? wide.data() : narrow.data(); }
+  const uint8_t* For(const Features& rules) const { return rules.screenDoor ? wide.data() : narrow.data(); }
 };
 
 // Texel index along one coordinate in a family's layout.
-int TexelOf(const FamilyRules& rules, uint32_t coordinate) {
+int TexelOf(const Features& rules, uint32_t coordinate) {
   return static_cast<int>((coordinate & 0xFFFF) >> (rules.screenDoor ? 8 : 9));
 }
 
@@ -67,16 +67,17 @@ struct RowCase {
 
 void RunRow(const NamedFamily& family, const RowCase& c, Canvas& canvas, const uint8_t* texels, int y = 0) {
   SpanState& s = gSpan;
-  s.leftX = c.first << 16;
-  s.rightX = c.end << 16;
-  s.leftStep = s.rightStep = 0;
+  s.left.x = c.first << 16;
+  s.right.x = c.end << 16;
+  s.left.step = s.right.step = 0;
   s.lineCount = 1;
   s.rowPtr = canvas.rows[y];
   s.pitch = canvas.pitch;
   s.depthRowPtr = reinterpret_cast<uint8_t*>(&canvas.Depth(0, y));
   s.depthPitch = canvas.depthWords * 4;
   s.texels = texels;
-  s.shadeRow = family.rules.lighting == Lighting::kFlat ? canvas.ShadeTable() + 256 * c.flatRow : canvas.ShadeTable();
+  const bool flat = family.features.lighting == Lighting::kFlat;
+  s.shadeRow = flat ? canvas.ShadeTable() + 256 * c.flatRow : canvas.ShadeTable();
   s.spanDirection = c.direction;
   auto edge = [&](int32_t w, int32_t u, int32_t v, int32_t* fields) {
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) >> 16);
@@ -86,10 +87,10 @@ void RunRow(const NamedFamily& family, const RowCase& c, Canvas& canvas, const u
   int32_t left[7], right[7];
   edge(c.leftW, c.leftU, c.leftV, left);
   edge(c.rightW, c.rightU, c.rightV, right);
-  s.leftW = left[0], s.leftWStep = 0, s.leftUW = left[2], s.leftUWStep = 0, s.leftVW = left[4], s.leftVWStep = 0;
-  s.leftUVShift = c.shift;
-  s.rightW = right[0], s.rightWStep = 0, s.rightUW = right[2], s.rightUWStep = 0, s.rightVW = right[4];
-  s.rightVWStep = 0, s.rightUVShift = c.shift;
+  s.left.w = left[0], s.left.wStep = 0, s.left.uw = left[2], s.left.uwStep = 0, s.left.vw = left[4], s.left.vwStep = 0;
+  s.left.uvShift = c.shift;
+  s.right.w = right[0], s.right.wStep = 0, s.right.uw = right[2], s.right.uwStep = 0, s.right.vw = right[4];
+  s.right.vwStep = 0, s.right.uvShift = c.shift;
   s.z = static_cast<int32_t>(c.z);
   s.zStep = 0;
   s.zDx = c.zDx;
@@ -120,7 +121,7 @@ uint32_t NoiseByte(uint32_t entry, uint32_t seed, int k) {
 // A screen-door family at opacity 255 skips the pixels whose noise byte is
 // 255; the noise of such a row starts at ditherRowX (direction 0) or
 // ditherRowX2 (direction 1).
-bool SkippedByScreenDoor(const FamilyRules& rules, const RowCase& c, int k) {
+bool SkippedByScreenDoor(const Features& rules, const RowCase& c, int k) {
   if (!rules.screenDoor) return false;
   const uint32_t entry = (c.direction ? kDitherX2 : kDitherX)[(c.direction ? c.end : c.first) & 7];
   return NoiseByte(entry, c.seed, k) >= static_cast<uint32_t>(c.opacity);
@@ -128,7 +129,7 @@ bool SkippedByScreenDoor(const FamilyRules& rules, const RowCase& c, int k) {
 
 // The affine coordinate pixel k samples: one step past the start for the
 // opaque families, the start itself for the screen-door ones.
-uint32_t AffineSample(const FamilyRules& rules, int32_t start, int32_t end, int n, int k) {
+uint32_t AffineSample(const Features& rules, int32_t start, int32_t end, int n, int k) {
   const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(end - start) << 8) / n)
                         << 8;
   const uint32_t acc = (static_cast<uint32_t>(start) << 16) + step * static_cast<uint32_t>(rules.screenDoor ? k : k + 1);
@@ -138,7 +139,7 @@ uint32_t AffineSample(const FamilyRules& rules, int32_t start, int32_t end, int 
 // Families whose pixels are the texel itself and that draw every pixel:
 // unlit, no jitter, no screen door (the screen door ones at opacity 255
 // skip noise byte 255 only, which the cases below avoid checking).
-bool PlainColour(const FamilyRules& r) { return r.lighting == Lighting::kUnlit && !r.jitter; }
+bool PlainColour(const Features& r) { return r.lighting == Lighting::kUnlit && !r.jitter(); }
 
 TEST(PerspectiveSpans, EqualOrGrowingWeightsDrawAffinely) {
   const Layouts layouts;
@@ -150,20 +151,20 @@ TEST(PerspectiveSpans, EqualOrGrowingWeightsDrawAffinely) {
       {0x100000, 0x4000000},  // growing toward the far end
   };
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!PlainColour(family.rules)) continue;
+    if (!PlainColour(family.features)) continue;
     for (const Weights& w : weights) {
-      if (family.rules.screenDoor && w.start - w.end == 0x7FFFFF) continue;  // perspective there, see below
+      if (family.features.screenDoor && w.start - w.end == 0x7FFFFF) continue;  // perspective there, see below
       for (int direction : {0, 1}) {
         Canvas canvas(64, 4);
         RowCase c{4, 44, 0, 0, 1000, 30000, 0, 0, direction};
         (direction ? c.rightW : c.leftW) = w.start;
         (direction ? c.leftW : c.rightW) = w.end;
-        RunRow(family, c, canvas, layouts.For(family.rules), 1);
+        RunRow(family, c, canvas, layouts.For(family.features), 1);
         const int32_t us = direction ? c.rightU : c.leftU, ue = direction ? c.leftU : c.rightU;
         const std::vector<int> xs = DrawOrder(c);
         for (int k = 0; k < static_cast<int>(xs.size()); ++k) {
-          if (SkippedByScreenDoor(family.rules, c, k)) continue;
-          const int texel = TexelOf(family.rules, AffineSample(family.rules, us, ue, 40, k));
+          if (SkippedByScreenDoor(family.features, c, k)) continue;
+          const int texel = TexelOf(family.features, AffineSample(family.features, us, ue, 40, k));
           ASSERT_EQ(canvas.Pixel(xs[k], 1), texel % 255 + 1)
               << family.name << " weights " << std::hex << w.start << " " << w.end << " direction " << direction
               << " pixel " << k;
@@ -186,7 +187,7 @@ TEST(PerspectiveSpans, PerspectiveSpansFollowTheTrueProgression) {
   // of the way, where an affine span would sample half of it.
   const Layouts layouts;
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!PlainColour(family.rules)) continue;
+    if (!PlainColour(family.features)) continue;
     for (int direction : {0, 1}) {
       for (bool decreasing : {false, true}) {
         Canvas canvas(64, 4);
@@ -195,17 +196,17 @@ TEST(PerspectiveSpans, PerspectiveSpansFollowTheTrueProgression) {
         RowCase c{10, 50, direction ? we : ws, direction ? ws : we, 0, 0, 0, 0, direction};
         (direction ? c.rightU : c.leftU) = from;
         (direction ? c.leftU : c.rightU) = to;
-        RunRow(family, c, canvas, layouts.For(family.rules), 2);
+        RunRow(family, c, canvas, layouts.For(family.features), 2);
         const std::vector<int> xs = DrawOrder(c);
         int checked = 0;
         for (int k = 0; k < 40; ++k) {
           const double u = PerspectiveU(from, to, ws, we, 40, k + 1);
-          const double unit = family.rules.screenDoor ? 256.0 : 512.0;
+          const double unit = family.features.screenDoor ? 256.0 : 512.0;
           // Skip samples nearer a texel boundary than the tables' precision
           // (0.4 % of the distance from the start).
           const double frac = u / unit - std::floor(u / unit);
           const double tolerance = 0.004 * std::fabs(u - from) + 2;
-          if (std::min(frac, 1 - frac) * unit < tolerance || SkippedByScreenDoor(family.rules, c, k)) continue;
+          if (std::min(frac, 1 - frac) * unit < tolerance || SkippedByScreenDoor(family.features, c, k)) continue;
           ASSERT_EQ(canvas.Pixel(xs[k], 2), static_cast<int>(u / unit) % 255 + 1)
               << family.name << " direction " << direction << " pixel " << k << " u " << u;
           ++checked;
@@ -228,21 +229,23 @@ TEST(PerspectiveSpans, BoundaryBetweenAffineAndPerspective) {
     int32_t ws, we;
     bool perspective;
   } const cases[] = {
-      {"texFamilyPlain", 0x900000, 0x100000, true},       {"texFamilyPlain", 0x8FFFFF, 0x100000, false},
-      {"texFamilyScreenDoor", 0x400000, 0x3FFFFF, true},  {"texFamilyScreenDoor", 0x7FFFFF, 0x400000, false},
-      {"texFamilyScreenDoor", 0x3FFFFF, 0x400000, false},  // growing
-      {"texFamilyScreenDoor", 0x900000, 0x100000, true},
+      {"PerspectiveUnlit", 0x900000, 0x100000, true},
+      {"PerspectiveUnlit", 0x8FFFFF, 0x100000, false},
+      {"PerspectiveUnlitScreenDoor", 0x400000, 0x3FFFFF, true},
+      {"PerspectiveUnlitScreenDoor", 0x7FFFFF, 0x400000, false},
+      {"PerspectiveUnlitScreenDoor", 0x3FFFFF, 0x400000, false},  // growing
+      {"PerspectiveUnlitScreenDoor", 0x900000, 0x100000, true},
   };
   for (const Case& cs : cases) {
     const NamedFamily& family = FamilyNamed(cs.family);
     Canvas canvas(64, 4);
     const int32_t start = 510, end = 40000;
     RowCase c{0, 32, cs.ws, cs.we, start, end, 0, 0, 0};
-    RunRow(family, c, canvas, layouts.For(family.rules));
+    RunRow(family, c, canvas, layouts.For(family.features));
     for (int k : {0, 16}) {
       const uint32_t u = cs.perspective ? static_cast<uint32_t>(PerspectiveU(start, end, cs.ws, cs.we, 32, k + 1))
-                                        : AffineSample(family.rules, start, end, 32, k);
-      EXPECT_EQ(canvas.Pixel(k, 0), TexelOf(family.rules, u) % 255 + 1)
+                                        : AffineSample(family.features, start, end, 32, k);
+      EXPECT_EQ(canvas.Pixel(k, 0), TexelOf(family.features, u) % 255 + 1)
           << cs.family << " " << std::hex << cs.ws << " " << cs.we << " pixel " << k;
     }
   }
@@ -251,7 +254,7 @@ TEST(PerspectiveSpans, BoundaryBetweenAffineAndPerspective) {
 TEST(PerspectiveSpans, OnePixelSpansAndDirectionOneEndAtTheEndValues) {
   const Layouts layouts;
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!PlainColour(family.rules) || family.rules.screenDoor) continue;
+    if (!PlainColour(family.features) || family.features.screenDoor) continue;
     for (int direction : {0, 1}) {
       // One pixel, equal weights: the end values exactly.
       Canvas canvas(16, 4);
@@ -274,16 +277,16 @@ TEST(PerspectiveSpans, ConstantCoordinateUsesTheRisingVariantWithAUnitDifference
   // variant would show texel 0.
   const Layouts layouts;
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!PlainColour(family.rules)) continue;
+    if (!PlainColour(family.features)) continue;
     for (int direction : {0, 1}) {
       Canvas canvas(64, 4);
-      const int32_t u = family.rules.screenDoor ? 256 : 512;
+      const int32_t u = family.features.screenDoor ? 256 : 512;
       RowCase c{3, 61, 0, 0, u, u, 0, 50000, direction};
       (direction ? c.rightW : c.leftW) = 0x7000000;
       (direction ? c.leftW : c.rightW) = 0x100000;
-      RunRow(family, c, canvas, layouts.For(family.rules));
+      RunRow(family, c, canvas, layouts.For(family.features));
       for (int x = 3; x < 61; ++x) {
-        if (family.rules.screenDoor && canvas.Pixel(x, 0) == 0) continue;  // noise byte 255
+        if (family.features.screenDoor && canvas.Pixel(x, 0) == 0) continue;  // noise byte 255
         ASSERT_EQ(canvas.Pixel(x, 0), 2) << family.name << " direction " << direction << " x " << x;
       }
     }
@@ -294,7 +297,7 @@ TEST(PerspectiveSpans, CoordinatesWrapEvery65536Units) {
   // The same span shifted by one and by two periods of the texture.
   const Layouts layouts(true);
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!PlainColour(family.rules)) continue;
+    if (!PlainColour(family.features)) continue;
     for (int32_t ws : {0x100000, 0x2000000}) {
       std::vector<uint8_t> rows[3];
       for (int period = 0; period < 3; ++period) {
@@ -303,14 +306,14 @@ TEST(PerspectiveSpans, CoordinatesWrapEvery65536Units) {
         // v from 40000 across the 65535 wrap to 70000 + offset.
         RowCase c{0, 60, ws, 0x100000, 0, 1024, 40000 + offset, 70000 + offset, 0};
         c.shift = 2;
-        RunRow(family, c, canvas, layouts.For(family.rules));
+        RunRow(family, c, canvas, layouts.For(family.features));
         rows[period].assign(canvas.rows[0], canvas.rows[0] + 60);
       }
       EXPECT_EQ(rows[0], rows[1]) << family.name;
       EXPECT_EQ(rows[0], rows[2]) << family.name;
       // The affine span crossed the wrap: it shows the last row and the first.
       if (ws != 0x100000) continue;
-      const int last = family.rules.screenDoor ? 254 : 127;
+      const int last = family.features.screenDoor ? 254 : 127;
       auto shows = [&](int low, int high) {
         return std::any_of(rows[0].begin(), rows[0].end(), [&](uint8_t b) { return b - 1 >= low && b - 1 <= high; });
       };
@@ -327,9 +330,9 @@ TEST(PerspectiveSpans, TransparentTexelsWriteNothingButTheRowAdvances) {
   std::vector<uint8_t> narrow(128 * 128), wide(256 * 256);
   for (int i = 0; i < 128 * 128; ++i) narrow[i] = (i & 1) ? 0 : 5;
   for (int i = 0; i < 256 * 256; ++i) wide[i] = (i & 1) ? 0 : 5;
-  for (const char* name : {"texFamilySmoothDepth", "texFamilySmoothScreenDoorDepth"}) {
+  for (const char* name : {"PerspectiveSmoothDepth", "PerspectiveSmoothScreenDoorDepth"}) {
     const NamedFamily& family = FamilyNamed(name);
-    const bool sd = family.rules.screenDoor;
+    const bool sd = family.features.screenDoor;
     Canvas canvas(48, 4);
     canvas.Clear(0x33, 0);
     const uint32_t seed = kDitherY[3];
@@ -375,15 +378,15 @@ TEST(PerspectiveSpans, DepthTieRules) {
       {0x12350000, false, false},  // upper half above
   };
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!family.rules.depth) continue;
+    if (!family.features.depth) continue;
     for (const Case& cs : cases) {
       Canvas canvas(16, 2);
       canvas.Clear(0x33, cs.stored);
       RowCase c{2, 10, 0x100000, 0x100000, 0, 4096, 0, 0, 0};
       c.z = 0x12340000;
       c.opacity = 255;
-      RunRow(family, c, canvas, layouts.For(family.rules));
-      const bool draws = family.rules.screenDoor ? cs.screenDoorDraws : cs.opaqueDraws;
+      RunRow(family, c, canvas, layouts.For(family.features));
+      const bool draws = family.features.screenDoor ? cs.screenDoorDraws : cs.opaqueDraws;
       int drawn = 0;
       for (int x = 2; x < 10; ++x) {
         if (canvas.Pixel(x, 0) == 0x33) {
@@ -407,16 +410,16 @@ TEST(PerspectiveSpans, RightToLeftNoiseSource) {
   // depth family its shade dither. Right-to-left spans seed from
   // ditherRowX2 at the column right of their first pixel in the screen-door
   // families (affine and perspective) and in the perspective spans of
-  // texFamilySmoothDepth; everything else from ditherRowX.
+  // PerspectiveSmoothDepth; everything else from ditherRowX.
   const Layouts layouts;
   struct Case {
     const char* family;
     bool perspective;
     bool x2;
   } const cases[] = {
-      {"texFamilyScreenDoor", false, true},   {"texFamilyScreenDoor", true, true},
-      {"texFamilySmoothDepth", true, true},   {"texFamilySmoothDepth", false, false},
-      {"texFamilySmooth", true, false},       {"texFamilySmoothScreenDoor", false, true},
+      {"PerspectiveUnlitScreenDoor", false, true}, {"PerspectiveUnlitScreenDoor", true, true},
+      {"PerspectiveSmoothDepth", true, true},      {"PerspectiveSmoothDepth", false, false},
+      {"PerspectiveSmooth", true, false},          {"PerspectiveSmoothScreenDoor", false, true},
   };
   for (const Case& cs : cases) {
     const NamedFamily& family = FamilyNamed(cs.family);
@@ -438,9 +441,9 @@ TEST(PerspectiveSpans, RightToLeftNoiseSource) {
       for (int k = 0; k < 40; ++k) {
         const uint32_t d = NoiseByte(entry, seed, k);
         uint8_t expected;
-        if (family.rules.screenDoor) {
-          expected = d < 128 ? (family.rules.lighting == Lighting::kSmooth ? ShadeEntry((0x0A80 + d) >> 8, 9) : 9) : 0;
-        } else if (family.rules.lighting == Lighting::kSmooth) {
+        if (family.features.screenDoor) {
+          expected = d < 128 ? (family.features.lighting == Lighting::kSmooth ? ShadeEntry((0x0A80 + d) >> 8, 9) : 9) : 0;
+        } else if (family.features.lighting == Lighting::kSmooth) {
           expected = ShadeEntry((0x0A80 + d) >> 8, 9);
         } else {
           expected = 9;
@@ -454,7 +457,7 @@ TEST(PerspectiveSpans, RightToLeftNoiseSource) {
 TEST(PerspectiveSpans, OpacityZeroDrawsNothingAnd255SkipsNoise255) {
   const Layouts layouts;
   for (const NamedFamily& family : kSpanFamilies) {
-    if (!family.rules.screenDoor) continue;
+    if (!family.features.screenDoor) continue;
     for (int opacity : {0, 255}) {
       for (uint32_t seed = 0; seed < 64; ++seed) {
         Canvas canvas(48, 2);
@@ -478,22 +481,22 @@ TEST(PerspectiveSpans, RowQuotientsKeepSixteenBits) {
   // exceed 16 bits: the opaque rows keep the low 16 bits of the quotient, the
   // screen-door rows the whole quotient; a weight below 1.0 divides by 1.
   const Layouts layouts;
-  for (const char* name : {"texFamilyPlain", "texFamilyScreenDoor"}) {
+  for (const char* name : {"PerspectiveUnlit", "PerspectiveUnlitScreenDoor"}) {
     const NamedFamily& family = FamilyNamed(name);
     Canvas canvas(16, 2);
     RowCase c{0, 4, 0x8000, 0x8000, 0, 0, 0, 0, 0};  // integer part 0: divide by 1
-    RunRow(family, c, canvas, layouts.For(family.rules));
+    RunRow(family, c, canvas, layouts.For(family.features));
     SpanState& s = gSpan;
-    s.leftUW = s.rightUW = 0x00345678;  // quotient 0x345678 over 1
-    s.leftW = s.rightW = 0x8000;
-    s.leftX = 0;
-    s.rightX = 4 << 16;
+    s.left.uw = s.right.uw = 0x00345678;  // quotient 0x345678 over 1
+    s.left.w = s.right.w = 0x8000;
+    s.left.x = 0;
+    s.right.x = 4 << 16;
     s.lineCount = 1;
     s.rowPtr = canvas.rows[1];
     family.driver(&s);
-    const uint32_t quotient = family.rules.screenDoor ? 0x345678u : 0x5678u;
-    EXPECT_EQ(static_cast<uint32_t>(s.leftU), quotient << 1) << name;
-    EXPECT_EQ(static_cast<uint32_t>(s.rightU), quotient << 1) << name;
+    const uint32_t quotient = family.features.screenDoor ? 0x345678u : 0x5678u;
+    EXPECT_EQ(static_cast<uint32_t>(s.left.u), quotient << 1) << name;
+    EXPECT_EQ(static_cast<uint32_t>(s.right.u), quotient << 1) << name;
     EXPECT_TRUE(canvas.GuardsIntact());
   }
 }
@@ -516,7 +519,7 @@ TEST(PerspectiveSpans, FarStepBasesStayInsideTheExponentialBlock) {
         (direction ? c.leftV : c.rightV) = 0x1000000;
         RunRow(family, c, canvas, texels.data());
         EXPECT_TRUE(canvas.GuardsIntact()) << family.name;
-        EXPECT_EQ(canvas.Pixel(4 + n / 2, 0) != 0, !family.rules.screenDoor || !SkippedByScreenDoor(family.rules, c, direction ? n - 1 - n / 2 : n / 2))
+        EXPECT_EQ(canvas.Pixel(4 + n / 2, 0) != 0, !family.features.screenDoor || !SkippedByScreenDoor(family.features, c, direction ? n - 1 - n / 2 : n / 2))
             << family.name << " n " << n;
       }
     }
@@ -529,11 +532,12 @@ TEST(PerspectiveSpans, RenormalisationRules) {
   // double only above 0. Pixel 1 shows which base it stepped from.
   static const uint32_t zeros[8] = {};
   const Layouts layouts;
-  for (const char* name : {"texFamilyPlain", "texFamilyScreenDoor"}) {
+  for (const char* name : {"PerspectiveUnlit", "PerspectiveUnlitScreenDoor"}) {
     const NamedFamily& family = FamilyNamed(name);
     Canvas canvas(8, 1);
-    SpanRun run{};
-    run.texels = layouts.For(family.rules);
+    SpanRun& run = gSpanTables.run;
+    run = SpanRun{};
+    run.texels = layouts.For(family.features);
     run.ditherRowX = run.ditherRowX2 = zeros;
     run.opacityThreshold = 255;
     run.pixel = canvas.rows[0];
@@ -541,12 +545,11 @@ TEST(PerspectiveSpans, RenormalisationRules) {
     run.spanLength = 2;
     run.denom = run.denomStep = 0x80000000u;
     run.vStepBase = run.uStepBase = -512;
-    run.index = 256;
     family.table->routines[0](run);
     const int32_t* e = gSpanTables.exp2Table;
     const uint32_t first = static_cast<uint32_t>(e[-256]);
-    const uint32_t second = static_cast<uint32_t>(family.rules.screenDoor ? e[-512] : e[-768]);
-    const int shift = family.rules.screenDoor ? 24 : 25;
+    const uint32_t second = static_cast<uint32_t>(family.features.screenDoor ? e[-512] : e[-768]);
+    const int shift = family.features.screenDoor ? 24 : 25;
     EXPECT_EQ(canvas.Pixel(0, 0), (first >> shift) % 255 + 1) << name;
     EXPECT_EQ(canvas.Pixel(1, 0), ((first + second) >> shift) % 255 + 1) << name;
   }
@@ -617,7 +620,7 @@ TEST(PerspectiveHandlers, WindingFlatTopsAndBadDepthTerms) {
       {{6, 2}, {11, 12}, {1, 12}, false},
   };
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     for (const Case& c : cases) {
       Canvas canvas(24, 16);
       Triangle t(c.a, c.b, c.c, texels.data());
@@ -640,7 +643,7 @@ TEST(PerspectiveHandlers, WorkedTriangleCoversTheAffineRows) {
   // columns 9 - r .. 10 + r, whatever the weights; texel 0 draws nothing.
   std::vector<uint8_t> texels(256 * 256, 7), holes(256 * 256, 0);
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     for (float far : {1.0f, 3.5f}) {
       Canvas canvas(32, 16);
       canvas.Clear(0, 0);
@@ -735,7 +738,7 @@ TEST(PerspectiveHandlers, CoordinatesOutsideTheContractStayInside) {
   // triangle draws inside its rows.
   std::vector<uint8_t> texels(256 * 256, 4);
   for (const HandlerInfo& h : kTriangleHandlers) {
-    if (!h.features.perspective) continue;
+    if (!h.features.perspective()) continue;
     for (int32_t u : {0x7FFFFFFF, -5, 0x01000000, static_cast<int32_t>(0x80000000)}) {
       Canvas canvas(32, 16);
       Triangle t({10, 0}, {0, 10}, {20, 10}, texels.data());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "raster/handlers.h"
+#include "raster/perspective/families.h"
 #include "raster/raster.h"
 #include "checked_record.h"
 #include "textured_canvas.h"
@@ -54,6 +55,7 @@ struct Group {
   TriangleHandler handler;
   int minVertices;
   bool coordinatesInContract = false;  // u and v in [0, 2^24), as the perspective handlers ask
+  bool perspectiveSpans = false;       // may draw perspective spans
 };
 
 // A screen coordinate in [0, limit] (16.16) with a random fraction below the limit.
@@ -155,10 +157,12 @@ std::vector<Group> Groups() {
     for (int i = 0; i < 14; ++i) {
       const int offset = kPrimitiveOffsets[i] + 256 * set;
       groups.push_back({std::string(set ? "B" : "A") + std::to_string(offset) + " " + kSlotNames[i], Kind::kSlot,
-                        set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3});
+                        set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3, false,
+                        kPrimitiveOffsets[i] >= 144});
     }
   for (const HandlerInfo& h : kTriangleHandlers)
-    groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective});
+    groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective(),
+                      h.features.perspective()});
   return groups;
 }
 
@@ -242,18 +246,25 @@ TEST(RasterRandom, EverySlotAndHandler) {
     GTEST_SKIP() << "replayed case " << seed;
   }
   const bool recorded = sizeof kRecorded / sizeof kRecorded[0] == groups.size();
-  for (size_t i = 0; i < groups.size(); ++i) {
-    Fnv total;
-    for (int seed = 0; seed < kCases; ++seed) {
-      const uint64_t h = RunCase(groups[i], seed, texels, false);
-      total.Add(&h, sizeof h);
-    }
-    if (recorded) {
-      EXPECT_EQ(total.value, kRecorded[i]) << groups[i].name;
-    } else {
-      std::printf("    0x%016llxull,  // %s\n", (unsigned long long)total.value, groups[i].name.c_str());
+  // The perspective families draw with their pixel loops, then with the
+  // plain C++ spans: both give the recorded pixels.
+  for (bool plain : {false, true}) {
+    UsePlainSpans(plain);
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (plain && !groups[i].perspectiveSpans) continue;
+      Fnv total;
+      for (int seed = 0; seed < kCases; ++seed) {
+        const uint64_t h = RunCase(groups[i], seed, texels, false);
+        total.Add(&h, sizeof h);
+      }
+      if (recorded) {
+        EXPECT_EQ(total.value, kRecorded[i]) << groups[i].name << (plain ? ", plain spans" : "");
+      } else if (!plain) {
+        std::printf("    0x%016llxull,  // %s\n", (unsigned long long)total.value, groups[i].name.c_str());
+      }
     }
   }
+  UsePlainSpans(false);
   EXPECT_TRUE(recorded) << "no hashes recorded yet";
 }
 

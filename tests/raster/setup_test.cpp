@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "raster/setup.h"
+#include "raster/triangle.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(DepthSlopeTest, MatchesTheExactSign) {
 
 // A family that records what the skeleton hands it and walks rows the way
 // every span routine does, so the coverage of each row can be checked.
-struct SpyFamily {
+struct SpyFamily : AffineShape {
   static constexpr std::array<Interpolant, 3> kInterpolants = {Interpolant::kTexel, Interpolant::kDepth,
                                                                Interpolant::kShort};
   struct Run {
@@ -152,26 +152,27 @@ struct SpyFamily {
     values[1] = v->screenZ;
     values[2] = v->shade;
   }
-  void Start(int y, const int32_t* s, const int32_t* r, const int32_t* p) {
+  void Start(SpanState&, int y, int, const int32_t* s, const int32_t* r, const int32_t* p) {
     ++starts;
     topY = y;
     EXPECT_EQ(gSpan.rowPtr, canvas->rows[y]);
     EXPECT_EQ(gSpan.pitch, canvas->pitch);
     for (int i = 0; i < 3; ++i) start[i] = s[i], row[i] = r[i], pixel[i] = p[i];
   }
-  void LeftEdge(const int32_t* r) {
+  void StartEdge(SpanState&, const int32_t* r) {
     leftEdgeChanged = true;
     for (int i = 0; i < 3; ++i) secondRow[i] = r[i];
   }
-  void Run() {
-    runs.push_back({gSpan.lineCount, gSpan.leftX, gSpan.rightX, gSpan.leftStep, gSpan.rightStep});
+  void Run(SpanState&) {
+    runs.push_back({gSpan.lineCount, gSpan.left.x, gSpan.right.x, gSpan.left.step, gSpan.right.step});
     for (; gSpan.lineCount > 0; --gSpan.lineCount) {
-      gSpan.leftX += gSpan.leftStep;
-      gSpan.rightX += gSpan.rightStep;
-      coverage.push_back({gSpan.leftX >> 16, (gSpan.rightX >> 16) - 1});
+      gSpan.left.x += gSpan.left.step;
+      gSpan.right.x += gSpan.right.step;
+      coverage.push_back({gSpan.left.x >> 16, (gSpan.right.x >> 16) - 1});
       gSpan.rowPtr += gSpan.pitch;
     }
   }
+  bool CheckedInputs(const char*) const { return true; }
 };
 
 struct Vertex {
@@ -190,9 +191,10 @@ VertexRecord MakeVertex(const Vertex& v) {
 }
 
 SpyFamily Draw(Canvas& canvas, const Vertex& a, const Vertex& b, const Vertex& c) {
-  SpyFamily spy{&canvas};
+  SpyFamily spy;
+  spy.canvas = &canvas;
   VertexRecord va = MakeVertex(a), vb = MakeVertex(b), vc = MakeVertex(c);
-  DrawAffineTriangle(spy, &va, &vb, &vc);
+  DrawTriangle(spy, gSpan, &va, &vb, &vc);
   return spy;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/affine_spans.h"
+#include "raster/handlers.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -37,8 +38,8 @@ struct SpanFixture {
   void Row(int first, int end, uint32_t uv, uint32_t uvDx, int rows = 1) {
     SpanState& s = gSpan;
     s = SpanState{};
-    s.leftX = first << 16;
-    s.rightX = end << 16;
+    s.left.x = first << 16;
+    s.right.x = end << 16;
     s.lineCount = rows;
     s.rowPtr = canvas.rows[0];
     s.pitch = canvas.pitch;
@@ -57,7 +58,7 @@ TEST(FastSpan, AddressesAndWrapsAt128Texels) {
   SpanFixture f(true);
   // u = 0x7FFF plus 0x0100 wraps to 0x00FF; v (row 5 here) does not change.
   f.Row(2, 6, (5u << 24) | 0x7FFF, 0x0100);
-  FastSpan<Lighting::kUnlit, false>(&gSpan);
+  FastSpan<features::AffineUnlit>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(1, 0), 0);
   EXPECT_EQ(f.canvas.Pixel(2, 0), Texel128(5, 127));
   EXPECT_EQ(f.canvas.Pixel(3, 0), Texel128(5, 0));
@@ -66,11 +67,11 @@ TEST(FastSpan, AddressesAndWrapsAt128Texels) {
   EXPECT_EQ(f.canvas.Pixel(6, 0), 0);
   // u = 0x8000 (128.0) and v = 0x8000 address texel (0, 0).
   f.Row(0, 1, 0x80008000u, 0);
-  FastSpan<Lighting::kUnlit, false>(&gSpan);
+  FastSpan<features::AffineUnlit>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(0, 0), Texel128(0, 0));
   // v steps by a full texel each pixel and wraps from row 127 to 0.
   f.Row(10, 13, (127u << 24) | (9u << 8), 0x01000000);
-  FastSpan<Lighting::kFlat, false>(&gSpan);
+  FastSpan<features::AffineFlat>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(10, 0), ShadeEntry(0, Texel128(127, 9)));
   EXPECT_EQ(f.canvas.Pixel(11, 0), ShadeEntry(0, Texel128(0, 9)));
   EXPECT_EQ(f.canvas.Pixel(12, 0), ShadeEntry(0, Texel128(1, 9)));
@@ -94,7 +95,7 @@ TEST(FastSpan, DepthKeepsTheUpperHalfRuleAndStoresTheWholeZ) {
     f.canvas.Depth(3, 0) = c.stored;
     f.Row(3, 4, 0, 0);
     gSpan.z = static_cast<int32_t>(z);
-    FastSpan<Lighting::kUnlit, true>(&gSpan);
+    FastSpan<features::AffineUnlitDepth>(&gSpan);
     EXPECT_EQ(f.canvas.Pixel(3, 0), c.draws ? Texel128(0, 0) : 0) << std::hex << c.stored;
     EXPECT_EQ(f.canvas.Depth(3, 0), c.draws ? z : c.stored) << std::hex << c.stored;
   }
@@ -104,7 +105,7 @@ TEST(FastSpan, DepthKeepsTheUpperHalfRuleAndStoresTheWholeZ) {
   f.Row(0, 3, 0, 0x0100);
   gSpan.z = 0x10000;
   gSpan.zDx = 0x10000;
-  FastSpan<Lighting::kFlat, true>(&gSpan);
+  FastSpan<features::AffineFlatDepth>(&gSpan);
   EXPECT_EQ(f.canvas.Depth(0, 0), 0x10000u);
   EXPECT_EQ(f.canvas.Pixel(1, 0), 0);
   EXPECT_EQ(f.canvas.Depth(1, 0), 0u);
@@ -117,7 +118,7 @@ TEST(NoiseSpan, PackedStepClearsBit16) {
   f.dither[0] = f.dither[8] = 0;  // noise byte 0 throughout: no jitter in column
   // u = 255.9 + 0.2 continues at u = 0.1 of the same texel row.
   f.Row(0, 2, (7u << 24) | 0xFFE6, 0x0033);
-  NoiseSpan<Lighting::kUnlit, false, true, false>(&gSpan);
+  NoiseSpan<features::AffineUnlitScreenDoor>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(0, 0), Texel256(7, 255));
   EXPECT_EQ(f.canvas.Pixel(1, 0), Texel256(7, 0));
 }
@@ -137,7 +138,7 @@ TEST(NoiseSpan, JitterOffsets) {
     SpanFixture f(false);
     for (uint32_t& d : f.dither) d = c.noise;
     f.Row(0, 1, (c.v << 16) | c.u, 0);
-    NoiseSpan<Lighting::kUnlit, true, false, false>(&gSpan);
+    NoiseSpan<features::AffineJitterUnlit>(&gSpan);
     EXPECT_EQ(f.canvas.Pixel(0, 0), Texel256(c.row, c.column)) << int(c.noise);
   }
 }
@@ -154,7 +155,7 @@ TEST(NoiseSpan, SequenceSeedsAndScreenDoor) {
     for (uint32_t& d : f.dither) d = 0xFF;
     f.Row(8, 14, 0, 0);
     gSpan.opacityThreshold = c.opacity;
-    NoiseSpan<Lighting::kFlat, false, true, false>(&gSpan);
+    NoiseSpan<features::AffineFlatScreenDoor>(&gSpan);
     std::string seen;
     for (int x = 8; x < 14; ++x) seen += f.canvas.Pixel(x, 0) != 0 ? 'x' : '.';
     EXPECT_EQ(seen, c.drawn) << c.opacity;
@@ -167,18 +168,18 @@ TEST(NoiseSpan, SequenceSeedsAndScreenDoor) {
   f.Row(13, 14, 0, 0, 3);
   gSpan.opacityThreshold = 1;  // only noise byte 0 draws
   gSpan.noiseSeed = 0x100;     // low bytes 0x00, 0x04, 0x00 on rows 0, 1, 2
-  NoiseSpan<Lighting::kUnlit, false, true, false>(&gSpan);
+  NoiseSpan<features::AffineUnlitScreenDoor>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(13, 0), Texel256(0, 0));
   EXPECT_EQ(f.canvas.Pixel(13, 1), 0);
   EXPECT_EQ(f.canvas.Pixel(13, 2), Texel256(0, 0));
   EXPECT_EQ(gSpan.noiseSeed, 0x104u);
   f.Row(12, 13, 0, 0);
   gSpan.opacityThreshold = 1;
-  NoiseSpan<Lighting::kUnlit, false, true, false>(&gSpan);
+  NoiseSpan<features::AffineUnlitScreenDoor>(&gSpan);
   EXPECT_EQ(f.canvas.Pixel(12, 0), 0);  // entry 4
   // Empty rows step the seed too, in every noise family.
-  for (auto span : {NoiseSpan<Lighting::kUnlit, true, false, false>, NoiseSpan<Lighting::kFlat, false, true, true>,
-                    NoiseSpan<Lighting::kSmooth, false, false, false>}) {
+  for (auto span : {NoiseSpan<features::AffineJitterUnlit>, NoiseSpan<features::AffineFlatScreenDoorDepth>,
+                    NoiseSpan<features::AffineSmooth>}) {
     f.Row(5, 5, 0, 0, 3);
     gSpan.noiseSeed = 0x100;
     span(&gSpan);
@@ -208,7 +209,7 @@ TEST(NoiseSpan, SmoothShadeRowsDitherTheFraction) {
     f.Row(0, 4, 0, 0x0100);
     gSpan.shadeRow = f.canvas.ShadeTable();
     gSpan.shade = c.shade;
-    NoiseSpan<Lighting::kSmooth, false, false, false>(&gSpan);
+    NoiseSpan<features::AffineSmooth>(&gSpan);
     EXPECT_EQ(f.canvas.Pixel(0, 0), ShadeEntry(c.rowForFF, Texel256(0, 0))) << c.shade;
     EXPECT_EQ(f.canvas.Pixel(1, 0), ShadeEntry(c.rowForFC, Texel256(0, 1))) << c.shade;
     EXPECT_EQ(f.canvas.Pixel(2, 0), ShadeEntry(c.rowForFF, Texel256(0, 2))) << c.shade;
@@ -242,7 +243,7 @@ TEST(NoiseSpan, SkippedPixelsStillAdvanceEverything) {
   gSpan.shadeDx = 0x0100;
   gSpan.z = 0x1000;
   gSpan.zDx = 0x10;
-  NoiseSpan<Lighting::kSmooth, false, true, true>(&gSpan);
+  NoiseSpan<features::AffineSmoothScreenDoorDepth>(&gSpan);
   for (int x : {0, 1, 2, 3, 4}) EXPECT_EQ(f.canvas.Pixel(x, 0), 0) << x;
   for (int x : {0, 1, 2, 4}) EXPECT_EQ(f.canvas.Depth(x, 0), 0u) << x;
   EXPECT_EQ(f.canvas.Depth(3, 0), 0xF0000000u);
@@ -252,10 +253,10 @@ TEST(NoiseSpan, SkippedPixelsStillAdvanceEverything) {
 
 TEST(NoiseSpan, DepthTiesDoNotDraw) {
   using Span = void (*)(SpanState*);
-  const Span spans[] = {NoiseSpan<Lighting::kUnlit, true, false, true>, NoiseSpan<Lighting::kFlat, true, false, true>,
-                        NoiseSpan<Lighting::kUnlit, false, true, true>, NoiseSpan<Lighting::kFlat, false, true, true>,
-                        NoiseSpan<Lighting::kSmooth, false, false, true>,
-                        NoiseSpan<Lighting::kSmooth, false, true, true>};
+  const Span spans[] = {NoiseSpan<features::AffineJitterUnlitDepth>, NoiseSpan<features::AffineJitterFlatDepth>,
+                        NoiseSpan<features::AffineUnlitScreenDoorDepth>, NoiseSpan<features::AffineFlatScreenDoorDepth>,
+                        NoiseSpan<features::AffineSmoothDepth>,
+                        NoiseSpan<features::AffineSmoothScreenDoorDepth>};
   const uint32_t z = 0x80001234u;  // above 2^31: compared unsigned
   for (Span span : spans) {
     SpanFixture f(false);

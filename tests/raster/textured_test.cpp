@@ -304,14 +304,14 @@ TEST(HandlerTable, EveryEntryFollowsTheRules) {
   for (int base = 0; base < 64; base += 8)
     for (int style = 0; style < 8; ++style) {
       const TriangleHandler h = HandlerTable[base + style];
-      const HandlerFeatures& f = InfoOf(h).features;
+      const Features& f = InfoOf(h).features;
       const std::string at = std::to_string(base) + " + " + std::to_string(style) + " " + InfoOf(h).name;
       const bool lit = style & 1, screenDoor = base == 16 || base == 24 || base == 48 || base == 56;
       EXPECT_EQ(f.depth, base % 16 == 8) << at;
       EXPECT_EQ(f.screenDoor, screenDoor) << at;
-      EXPECT_EQ(f.perspective, (style & 2) != 0) << at;
+      EXPECT_EQ(f.perspective(), (style & 2) != 0) << at;
       EXPECT_EQ(f.lighting, !lit ? Lighting::kUnlit : base >= 32 ? Lighting::kSmooth : Lighting::kFlat) << at;
-      EXPECT_EQ(f.jitter, (style & 4) && !screenDoor && !(lit && base >= 32)) << at;
+      EXPECT_EQ(f.jitter(), (style & 4) && !screenDoor && !(lit && base >= 32)) << at;
       used.insert(h);
     }
   EXPECT_EQ(used.size(), 32u);  // every handler has an entry

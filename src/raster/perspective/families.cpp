@@ -1,40 +1,53 @@
-// The sixteen span families, each its SpanFamily table of Span<rules, entry>
-// for entries 0..9 and a driver running RowLoop<rules>:
-//
-//   texFamilyPlain, texFamilyLit, texFamilyDepth, texFamilyLitDepth
-//       the perspective handlers, unlit or flat-lit, with or without depth
-//   texFamilyJitter, texFamilyJitterLit, texFamilyJitterDepth, texFamilyJitterLitDepth
-//       the same with jittered samples and the noise row loop
-//   texFamilySmooth, texFamilySmoothDepth
-//       smooth-lit, noise row loop, no jitter
-//   texFamily{,Lit,Smooth}ScreenDoor[Depth]
-//       the screen-door rows
+// The sixteen span families: for each perspective handler's features F, the
+// table of span routines for entries 0..9 (the pixel loops of
+// pixel_loops.h where F has them, Span<F, entry> otherwise), the table of
+// the plain Span<F, entry> alone, and the driver running
+// RowLoop<F, direction>.
 #include "families.h"
 
 #include <utility>
 
+#include "../handlers.h"
+#include "pixel_loops.h"
+
 namespace {
 
-template <FamilyRules R, int... kEntries>
+template <Features F, int... kEntries>
 constexpr SpanFamily MakeFamily(std::integer_sequence<int, kEntries...>) {
-  return SpanFamily{{&Span<R, kEntries>...}};
+  return SpanFamily{{FastestSpan<F, kEntries>()...}};
 }
 
-template <FamilyRules R>
-void RunFamily(SpanState* state, const SpanFamily* table) {
-  const X87ControlScope precision(X87WordFor(R));
-  state->familyTable = table;
-  RowLoop<R>(*state);
+template <Features F, int... kEntries>
+constexpr SpanFamily MakePlainFamily(std::integer_sequence<int, kEntries...>) {
+  return SpanFamily{{&Span<F, kEntries>...}};
 }
+
+template <Features F>
+constexpr SpanFamily kTable = MakeFamily<F>(std::make_integer_sequence<int, 10>());
+
+template <Features F>
+constexpr SpanFamily kPlainTable = MakePlainFamily<F>(std::make_integer_sequence<int, 10>());
 
 }  // namespace
 
-#define RAMP8_DEFINE_FAMILY(name, Name)                                                  \
-  constexpr SpanFamily name = MakeFamily<k##Name>(std::make_integer_sequence<int, 10>()); \
-  void Name##Driver(SpanState* state) { RunFamily<k##Name>(state, &name); }
-RAMP8_SPAN_FAMILIES(RAMP8_DEFINE_FAMILY)
-#undef RAMP8_DEFINE_FAMILY
+void UsePlainSpans(bool plain) { gSpanTables.plainSpans = plain; }
 
-#define RAMP8_NAME_FAMILY(name, Name) {#name, &name, Name##Driver, k##Name},
-const NamedFamily kSpanFamilies[16] = {RAMP8_SPAN_FAMILIES(RAMP8_NAME_FAMILY)};
+template <Features F>
+void FamilyDriver(SpanState* state) {
+  const X87ControlScope precision(X87WordFor(F));
+  state->familyTable = gSpanTables.plainSpans ? &kPlainTable<F> : &kTable<F>;
+  if (state->spanDirection) {
+    RowLoop<F, 1>(*state);
+  } else {
+    RowLoop<F, 0>(*state);
+  }
+}
+
+#define RAMP8_INSTANTIATE(name, ...) template void FamilyDriver<features::name>(SpanState*);
+RAMP8_PERSPECTIVE_HANDLERS(RAMP8_INSTANTIATE)
+#undef RAMP8_INSTANTIATE
+
+#define RAMP8_NAME_FAMILY(name, ...) \
+  {#name, &kTable<features::name>, &kPlainTable<features::name>, FamilyDriver<features::name>, features::name},
+const NamedFamily kSpanFamilies[16] = {RAMP8_PERSPECTIVE_HANDLERS(RAMP8_NAME_FAMILY)};
 #undef RAMP8_NAME_FAMILY

@@ -7,18 +7,20 @@
 // unsigned step magnitudes and no sign test; entries 8 and 9 are the affine
 // routines for direction 0 and 1.
 //
-// Knobs the templates read (FamilyRules):
+// Knobs the templates read, all from the family's Features:
 //   lighting    unlit: the texel; flat: shadeRow[texel]; smooth: ShadeTable at
 //               the row of shade + noise byte (signed, clamped to 0..31)
 //   depth       test and store the depth entry
-//   jitter      move each sample by the noise byte (under half a texel)
-//   noise       per-row seed and per-pixel noise (the noise row loop)
+//   sampling    jitter: move each sample by the noise byte (under half a texel)
+//   noise       (jitter, screen door or smooth) per-row seed and per-pixel
+//               noise: the noise row loop
 //   screenDoor  the screen-door rows: opacity test on the noise byte, 256 x 256
 //               texels at 256 units, a span choice by the weights' bits
 //               22..31, affine spans sampling their start, renormalisation
 //               only while the denominator is above 0, signed row divisions
 //               with whole quotients, strict 32-bit depth
-//   x2          which right-to-left spans seed their noise from ditherRowX2
+//   NoiseFromRowX2  which right-to-left spans seed their noise from ditherRowX2
+// and the row loop's drawing direction, a template parameter of its own.
 //
 // Numbers. Weights are 16.16 and proportional to 1/z. A coordinate has its
 // texel index in bits 9..15 (128 x 128 families) or 8..15 (screen door) and
@@ -41,46 +43,17 @@
 
 #include "../affine_spans.h"
 #include "../checked.h"
+#include "../features.h"
 #include "../state.h"
 #include "tables.h"
 #include "x87.h"
 
-// Which right-to-left spans take their noise from ditherRowX2.
-enum class NoiseRowX2 : uint8_t { kNever, kPerspective, kAlways };
-
-struct FamilyRules {
-  Lighting lighting;
-  bool depth;
-  bool jitter;
-  bool noise;
-  bool screenDoor;
-  NoiseRowX2 x2;
-};
-
-// One span's values, handed from the row loop to a span routine.
-struct SpanRun {
-  // Constant over a trapezoid.
-  const uint8_t* texels;
-  const uint8_t* shadeRow;  // flat-lit: the polygon's row; smooth-lit: ShadeTable
-  const uint32_t* ditherRowX;
-  const uint32_t* ditherRowX2;
-  uint32_t opacityThreshold;
-  uint32_t zDx;
-  int32_t shadeDx;
-  // Set for every span.
-  uint8_t* pixel;       // the first pixel drawn (at the start end)
-  uint32_t* depth;      // its depth entry
-  int32_t spanLength;   // n >= 1
-  uint32_t vAcc, uAcc;  // start coordinates << 16
-  uint32_t vDx, uDx;    // affine: per-pixel steps of vAcc and uAcc
-  uint32_t denom, denomStep, denomStep2;
-  int32_t vStepBase, uStepBase;  // Exp2Table indices the step reads are based at
-  int32_t index;                 // first log index
-  uint32_t spanZ;                // depth of the first pixel
-  int32_t spanShade;             // 8.8 shade of the first pixel
-  uint32_t noiseSeed;            // the row's seed
-  int32_t noiseColumn;           // column whose dither entry starts the span's noise
-};
+// Whether a right-to-left span (direction 1) takes its noise from
+// ditherRowX2: every span of the screen-door families, the perspective spans
+// of the smooth-lit depth-tested one; ditherRowX otherwise.
+constexpr bool NoiseFromRowX2(const Features& f, bool affineSpan) {
+  return f.screenDoor || (f.smooth() && f.depth && !affineSpan);
+}
 
 typedef void (*SpanRoutine)(SpanRun& run);
 
@@ -107,13 +80,13 @@ struct PixelSource {
 
 // Colour and depth of one pixel whose coordinates are v, u (<< 16), noise
 // byte d, depth z and shade.
-template <FamilyRules R, bool kAffine>
+template <Features R, bool kAffine>
 inline void DrawPixel(const PixelSource& p, uint8_t* out, uint32_t* depth, uint32_t v, uint32_t u, uint32_t d,
                       uint32_t z, int32_t shade) {
   if constexpr (R.screenDoor) {
     if (d >= p.opacityThreshold) return;
   }
-  if constexpr (R.jitter) {
+  if constexpr (R.jitter()) {
     // Offsets d and d ^ 0xAA units; the unlit and flat affine routines
     // without depth give v the second one.
     constexpr bool kSwap = kAffine && !R.depth;
@@ -145,15 +118,14 @@ inline void DrawPixel(const PixelSource& p, uint8_t* out, uint32_t* depth, uint3
 }
 
 // Span routine kEntry of family R.
-template <FamilyRules R, int kEntry>
+template <Features R, int kEntry>
 void Span(SpanRun& run) {
   constexpr bool kAffine = kEntry >= 8;
   constexpr int kDirection = kAffine ? kEntry - 8 : kEntry & 1;
   constexpr bool kVDown = !kAffine && (kEntry & 2) != 0;
   constexpr bool kUDown = !kAffine && (kEntry & 4) != 0;
   constexpr int kStep = kDirection ? -1 : 1;
-  constexpr bool kX2 = kDirection == 1 && (R.x2 == NoiseRowX2::kAlways ||
-                                           (R.x2 == NoiseRowX2::kPerspective && !kAffine));
+  constexpr bool kX2 = kDirection == 1 && NoiseFromRowX2(R, kAffine);
 
   const PixelSource source{run.texels, run.shadeRow, run.opacityThreshold};
   [[maybe_unused]] const uint32_t zDx = run.zDx;
@@ -165,11 +137,12 @@ void Span(SpanRun& run) {
   [[maybe_unused]] uint32_t z = run.spanZ;
   [[maybe_unused]] int32_t shade = run.spanShade;
   [[maybe_unused]] uint32_t noise = 0;
-  if constexpr (R.noise) noise = (kX2 ? run.ditherRowX2 : run.ditherRowX)[run.noiseColumn & 7] ^ (run.noiseSeed & 0xFFu);
+  if constexpr (R.noise())
+    noise = (kX2 ? run.ditherRowX2 : run.ditherRowX)[run.noiseColumn & 7] ^ (run.noiseSeed & 0xFFu);
 
   // The steps of everything but the coordinates, after each pixel.
   auto next = [&] {
-    if constexpr (R.noise) noise ^= noise >> 6;
+    if constexpr (R.noise()) noise ^= noise >> 6;
     if constexpr (R.depth) z += zDx;
     if constexpr (R.lighting == Lighting::kSmooth) shade += shadeDx;
     out += kStep;
@@ -199,8 +172,8 @@ void Span(SpanRun& run) {
     const int32_t* vSteps = Exp2Base(vBase);
     const int32_t* uSteps = Exp2Base(uBase);
     do {
-      // The log index of denom before this pixel's step (run.index for the
-      // first pixel): no value needs to live across the iteration for it.
+      // The log index of denom before this pixel's step: no value needs to
+      // live across the iteration for it.
       const int32_t index = stepIndex[denom >> 23];
       const uint32_t dv = static_cast<uint32_t>(vSteps[index]), du = static_cast<uint32_t>(uSteps[index]);
       v = kVDown ? v - dv : v + dv;
@@ -248,76 +221,73 @@ inline int SetupPerspectiveSpan(SpanRun& run, int n, uint32_t ws, uint32_t we, u
   const float fV = X87Single(X87Multiply(fv, weNWs));
   const float fU = X87Single(X87Multiply(fu, weNWs));
 
-  struct Parts {
-    int32_t exponent;   // unbiased
-    uint32_t mantissa;  // 24 bits with the hidden bit
-  };
-  auto parts = [](float f) {
+  // All five are positive and normal: bits >> 23 is the biased exponent,
+  // (bits >> 15) & 0xFF the top 8 bits of the mantissa.
+  auto bitsOf = [](float f) {
     uint32_t bits;
     __builtin_memcpy(&bits, &f, sizeof bits);
-    return Parts{static_cast<int32_t>((bits >> 23) & 0xFF) - 127, (bits & 0x7FFFFFu) | 0x800000u};
+    return bits;
   };
-  // 8.8 log2 of F: the exponent and Log2Table at the top 8 mantissa bits.
-  auto log2Of = [&](float f) {
-    const Parts x = parts(f);
-    return 256 * x.exponent + Log2Table()[(x.mantissa >> 15) & 0xFF];
-  };
-  const Parts P = parts(p), Q = parts(q), R = parts(rr);
+  const uint32_t pBits = bitsOf(p), qBits = bitsOf(q), rBits = bitsOf(rr);
+  const uint32_t ePBiased = pBits >> 23;
+  // The 24-bit mantissa with its hidden bit, << 8.
+  auto mantissa = [](uint32_t bits) { return (bits << 8) | 0x80000000u; };
   // Q and R in the units of P. For n = 1 they can exceed P; the one pixel
   // is drawn before either is used.
-  auto scaled = [&](Parts x) {
-    const int k = P.exponent - x.exponent;
-    return k < 0 || k > 31 ? 0u : (x.mantissa << 8) >> k;
+  auto scaled = [&](uint32_t bits) {
+    const uint32_t k = ePBiased - (bits >> 23);
+    return k > 31 ? 0u : mantissa(bits) >> k;
   };
-  run.denom = P.mantissa << 8;
-  run.denomStep = scaled(Q);
-  run.denomStep2 = scaled(R);
-  const int32_t base = 2048 + 256 * (P.exponent - 1);
-  run.vStepBase = base - log2Of(fV);
-  run.uStepBase = base - log2Of(fU);
-  run.index = gSpanTables.stepIndex[run.denom >> 23];
+  run.denom = mantissa(pBits);
+  run.denomStep = scaled(qBits);
+  run.denomStep2 = scaled(rBits);
+  // Step base 2048 + 256 (eP - 1) - log2 F, with log2 F = 256 eF +
+  // Log2Table[top 8 mantissa bits] (8.8 fixed); the exponents' biases cancel.
+  auto stepBase = [&](float f) {
+    const uint32_t bits = bitsOf(f);
+    return 1792 + 256 * (static_cast<int32_t>(ePBiased) - static_cast<int32_t>(bits >> 23)) -
+           Log2Table()[(bits >> 15) & 0xFF];
+  };
+  run.vStepBase = stepBase(fV);
+  run.uStepBase = stepBase(fU);
   run.vAcc = vs << 16;
   run.uAcc = us << 16;
   return (dv < 0 ? 2 : 0) | (du < 0 ? 4 : 0);
 }
 
-// One edge of the row loop: weight and weighted coordinates, stepped per row.
-struct WeightedEdge {
-  uint32_t w, wStep, uw, uwStep, vw, vwStep;
-  int shift;
-
-  // u and v at this edge on the current row: the weighted coordinates over
-  // the weight's integer part (0 taken as 1), shifted back. The opaque rows
-  // divide unsigned and keep 16 bits of quotient; the screen-door rows
-  // divide signed and keep the whole quotient.
-  template <bool kScreenDoor>
-  void Step(uint32_t* u, uint32_t* v) {
-    w += wStep;
-    uw += uwStep;
-    vw += vwStep;
-    uint32_t d = w >> 16;
-    d = d == 0 ? 1 : d;
-    if constexpr (kScreenDoor) {
-      *u = static_cast<uint32_t>(static_cast<int32_t>(uw) / static_cast<int32_t>(d)) << shift;
-      *v = static_cast<uint32_t>(static_cast<int32_t>(vw) / static_cast<int32_t>(d)) << shift;
-    } else {
-      *u = ((uw / d) & 0xFFFFu) << shift;
-      *v = ((vw / d) & 0xFFFFu) << shift;
-    }
+// Steps one edge in place for the next row and recovers u and v there: the
+// weighted coordinates over the weight's integer part (0 taken as 1),
+// shifted back. The opaque rows divide unsigned and keep 16 bits of
+// quotient; the screen-door rows divide signed and keep the whole quotient.
+template <bool kScreenDoor>
+inline void StepEdge(SpanEdge& e) {
+  const uint32_t w = static_cast<uint32_t>(e.w) + static_cast<uint32_t>(e.wStep);
+  const uint32_t uw = static_cast<uint32_t>(e.uw) + static_cast<uint32_t>(e.uwStep);
+  const uint32_t vw = static_cast<uint32_t>(e.vw) + static_cast<uint32_t>(e.vwStep);
+  e.w = static_cast<int32_t>(w);
+  e.uw = static_cast<int32_t>(uw);
+  e.vw = static_cast<int32_t>(vw);
+  uint32_t d = w >> 16;
+  d = d == 0 ? 1 : d;
+  if constexpr (kScreenDoor) {
+    e.u = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(uw) / static_cast<int32_t>(d)) << e.uvShift);
+    e.v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(vw) / static_cast<int32_t>(d)) << e.uvShift);
+  } else {
+    e.u = static_cast<int32_t>(((uw / d) & 0xFFFFu) << e.uvShift);
+    e.v = static_cast<int32_t>(((vw / d) & 0xFFFFu) << e.uvShift);
   }
-};
+}
 
-// The row loop of every family: lineCount rows of one trapezoid. Each row
-// steps the edges first (so the values used are those of the row's lower
-// boundary), recovers u and v at both ends, and draws columns leftX >> 16
-// .. (rightX >> 16) - 1 from the start end given by spanDirection. On
-// return the edges, z, shade, noiseSeed, rowPtr and depthRowPtr have
-// advanced past the rows and lineCount is -1.
-template <FamilyRules R>
+// The row loop of every family: lineCount rows of one trapezoid drawn in
+// direction kDirection. Each row steps the edges in place first (so the
+// values used are those of the row's lower boundary), recovers u and v at
+// both ends, and draws columns left.x >> 16 .. (right.x >> 16) - 1 from the
+// start end. On return the edges, z, shade, noiseSeed, rowPtr and
+// depthRowPtr have advanced past the rows and lineCount is -1.
+template <Features R, int kDirection>
 void RowLoop(SpanState& s) {
-  constexpr bool kSmooth = R.lighting == Lighting::kSmooth;
   const SpanRoutine* const routines = s.familyTable->routines;
-  SpanRun run;
+  SpanRun& run = gSpanTables.run;
   run.texels = s.texels;
   run.shadeRow = s.shadeRow;
   run.ditherRowX = gTarget.frame.ditherRowX;
@@ -325,84 +295,56 @@ void RowLoop(SpanState& s) {
   run.opacityThreshold = static_cast<uint32_t>(s.opacityThreshold);
   run.zDx = static_cast<uint32_t>(s.zDx);
   run.shadeDx = s.shadeDx;
+  const SpanEdge& startEdge = kDirection ? s.right : s.left;
+  const SpanEdge& endEdge = kDirection ? s.left : s.right;
 
-  const int direction = s.spanDirection;
-  WeightedEdge left{static_cast<uint32_t>(s.leftW),  static_cast<uint32_t>(s.leftWStep),
-                    static_cast<uint32_t>(s.leftUW), static_cast<uint32_t>(s.leftUWStep),
-                    static_cast<uint32_t>(s.leftVW), static_cast<uint32_t>(s.leftVWStep), s.leftUVShift};
-  WeightedEdge right{static_cast<uint32_t>(s.rightW),  static_cast<uint32_t>(s.rightWStep),
-                     static_cast<uint32_t>(s.rightUW), static_cast<uint32_t>(s.rightUWStep),
-                     static_cast<uint32_t>(s.rightVW), static_cast<uint32_t>(s.rightVWStep), s.rightUVShift};
-  uint32_t leftU = static_cast<uint32_t>(s.leftU), leftV = static_cast<uint32_t>(s.leftV);
-  uint32_t rightU = static_cast<uint32_t>(s.rightU), rightV = static_cast<uint32_t>(s.rightV);
-  int32_t leftX = s.leftX, rightX = s.rightX;
-  uint32_t z = static_cast<uint32_t>(s.z);
-  int32_t shade = s.shade;
-  uint32_t seed = s.noiseSeed;
-  uint8_t* row = s.rowPtr;
-  uint8_t* depthRow = s.depthRowPtr;
-
-  int lines = s.lineCount;
-  while (--lines >= 0) {
-    if constexpr (kSmooth) shade += s.shadeStep;
-    if constexpr (R.depth) z += static_cast<uint32_t>(s.zStep);
-    right.Step<R.screenDoor>(&rightU, &rightV);
-    left.Step<R.screenDoor>(&leftU, &leftV);
-    leftX += s.leftStep;
-    rightX += s.rightStep;
-    const int first = leftX >> 16, end = rightX >> 16;
+  while (--s.lineCount >= 0) {
+    if constexpr (R.smooth()) s.shade += s.shadeStep;
+    if constexpr (R.depth) s.z = static_cast<int32_t>(static_cast<uint32_t>(s.z) + static_cast<uint32_t>(s.zStep));
+    StepEdge<R.screenDoor>(s.right);
+    StepEdge<R.screenDoor>(s.left);
+    s.left.x += s.left.step;
+    s.right.x += s.right.step;
+    uint8_t* const row = s.rowPtr;
+    uint8_t* const depthRow = s.depthRowPtr;
+    const uint32_t seed = s.noiseSeed;
+    s.rowPtr = row + s.pitch;
+    if constexpr (R.depth) s.depthRowPtr = depthRow + s.depthPitch;
+    if constexpr (R.noise()) s.noiseSeed = seed ^ (seed >> 6);
+    const int first = s.left.x >> 16, end = s.right.x >> 16;
     const int n = end - first;
-    if (n > 0 && RAMP8_CHECK(CheckedSpan(__func__, row, depthRow, first, end, R.depth))) {
-      const uint32_t ws = direction ? right.w : left.w, we = direction ? left.w : right.w;
-      const uint32_t us = direction ? rightU : leftU, ue = direction ? leftU : rightU;
-      const uint32_t vs = direction ? rightV : leftV, ve = direction ? leftV : rightV;
-      const int x = direction ? end - 1 : first;
-      run.pixel = row + x;
+    if (n <= 0 || !RAMP8_CHECK(CheckedSpan("RowLoop", row, depthRow, first, end, R.depth))) continue;
+    const uint32_t ws = static_cast<uint32_t>(startEdge.w), we = static_cast<uint32_t>(endEdge.w);
+    const uint32_t us = static_cast<uint32_t>(startEdge.u), ue = static_cast<uint32_t>(endEdge.u);
+    const uint32_t vs = static_cast<uint32_t>(startEdge.v), ve = static_cast<uint32_t>(endEdge.v);
+    const int x = kDirection ? end - 1 : first;
+    run.pixel = row + x;
+    run.spanLength = n;
+    if constexpr (R.depth) {
       run.depth = reinterpret_cast<uint32_t*>(depthRow) + x;
-      run.spanLength = n;
-      run.spanZ = z;
-      run.spanShade = shade;
-      run.noiseSeed = seed;
-      run.noiseColumn = direction ? end : first;
-      bool affine;
-      if constexpr (R.screenDoor) {
-        affine = static_cast<int32_t>(we - ws) > 0 || ((ws ^ we) & 0xFFC00000u) == 0;
-      } else {
-        affine = static_cast<int32_t>(ws - we) < 0x800000;
-      }
-      int entry;
-      if (affine) {
-        run.vDx = static_cast<uint32_t>(static_cast<int32_t>((ve - vs) << 8) / n) << 8;
-        run.uDx = static_cast<uint32_t>(static_cast<int32_t>((ue - us) << 8) / n) << 8;
-        run.vAcc = vs << 16;
-        run.uAcc = us << 16;
-        entry = 8 + direction;
-      } else {
-        entry = direction | SetupPerspectiveSpan(run, n, ws, we, vs, ve, us, ue);
-      }
-      routines[entry](run);
+      run.spanZ = static_cast<uint32_t>(s.z);
     }
-    row += s.pitch;
-    if constexpr (R.depth) depthRow += s.depthPitch;
-    if constexpr (R.noise) seed ^= seed >> 6;
+    if constexpr (R.smooth()) run.spanShade = s.shade;
+    if constexpr (R.noise()) {
+      run.noiseSeed = seed;
+      run.noiseColumn = kDirection ? end : first;
+    }
+    bool affine;
+    if constexpr (R.screenDoor) {
+      affine = static_cast<int32_t>(we - ws) > 0 || ((ws ^ we) & 0xFFC00000u) == 0;
+    } else {
+      affine = static_cast<int32_t>(ws - we) < 0x800000;
+    }
+    int entry;
+    if (affine) {
+      run.vDx = static_cast<uint32_t>(static_cast<int32_t>((ve - vs) << 8) / n) << 8;
+      run.uDx = static_cast<uint32_t>(static_cast<int32_t>((ue - us) << 8) / n) << 8;
+      run.vAcc = vs << 16;
+      run.uAcc = us << 16;
+      entry = 8 + kDirection;
+    } else {
+      entry = kDirection | SetupPerspectiveSpan(run, n, ws, we, vs, ve, us, ue);
+    }
+    routines[entry](run);
   }
-
-  s.leftX = leftX;
-  s.rightX = rightX;
-  s.leftW = static_cast<int32_t>(left.w);
-  s.leftUW = static_cast<int32_t>(left.uw);
-  s.leftVW = static_cast<int32_t>(left.vw);
-  s.rightW = static_cast<int32_t>(right.w);
-  s.rightUW = static_cast<int32_t>(right.uw);
-  s.rightVW = static_cast<int32_t>(right.vw);
-  s.leftU = static_cast<int32_t>(leftU);
-  s.leftV = static_cast<int32_t>(leftV);
-  s.rightU = static_cast<int32_t>(rightU);
-  s.rightV = static_cast<int32_t>(rightV);
-  s.z = static_cast<int32_t>(z);
-  s.shade = shade;
-  s.noiseSeed = seed;
-  s.rowPtr = row;
-  s.depthRowPtr = depthRow;
-  s.lineCount = -1;
 }

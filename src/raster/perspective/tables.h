@@ -1,5 +1,6 @@
-// The lookup tables the perspective spans step through. Open builds the
-// logarithm and exponential tables first; close frees the exponential block.
+// The perspective spans' state: the lookup tables they step through, which
+// open builds (the logarithm and exponential tables first) and close frees
+// (the exponential block), and the span being drawn.
 #pragma once
 
 #include <array>
@@ -21,6 +22,39 @@ constexpr int kExp2Last = 7935;
 constexpr int kExp2BlockBytes = 65536;
 constexpr int kExp2BlockLast = kExp2BlockBytes / 2 / 4 - 1;  // 8191
 
+// One span's values, handed from the row loop to a span routine (the
+// routines are entered with gSpanTables.run).
+struct SpanRun {
+  // Constant over a trapezoid.
+  const uint8_t* texels;
+  const uint8_t* shadeRow;  // flat-lit: the polygon's row; smooth-lit: ShadeTable
+  const uint32_t* ditherRowX;
+  const uint32_t* ditherRowX2;
+  uint32_t opacityThreshold;
+  uint32_t zDx;
+  int32_t shadeDx;
+  // Set for every span.
+  uint8_t* pixel;       // the first pixel drawn (at the start end)
+  uint32_t* depth;      // its depth entry
+  int32_t spanLength;   // n >= 1
+  uint32_t vAcc, uAcc;  // start coordinates << 16
+  uint32_t vDx, uDx;    // affine: per-pixel steps of vAcc and uAcc
+  uint32_t denom, denomStep, denomStep2;
+  int32_t vStepBase, uStepBase;  // Exp2Table indices the step reads are based at
+  uint32_t spanZ;                // depth of the first pixel
+  int32_t spanShade;             // 8.8 shade of the first pixel
+  uint32_t noiseSeed;            // the row's seed
+  int32_t noiseColumn;           // column whose dither entry starts the span's noise
+  // Set and carried by the pixel loops' routines (pixel_loops.h) alone.
+  const uint16_t* smoothRows;    // kSmoothRowOffsets
+  const int32_t* vSteps;         // Exp2Base(vStepBase), then an octave down per renormalisation
+  const int32_t* uSteps;
+  const uint8_t* end;            // one past the last pixel drawn
+  uint32_t depthBias;            // depth entry address minus 4 * pixel address, modulo 2^32
+  uint32_t noise;                // running noise
+  int32_t renormals;             // renormalisations the loop may still make itself
+};
+
 struct SpanTables {
   uint8_t log2Lookup[2 * kLog2Entries];
   // Log index of a denominator d (bit 31 set): 256 + Log2Table[(d >> 23) - 256];
@@ -28,6 +62,10 @@ struct SpanTables {
   uint16_t stepIndex[2 * kLog2Entries];
   int32_t* exp2Block;  // heap block, or NULL
   int32_t* exp2Table;  // exp2Block + 8192 entries, or NULL
+  bool plainSpans;     // test hook: the families draw with their plain C++ spans (UsePlainSpans)
+  // The span being drawn; the pixel loops reach stepIndex at a fixed offset
+  // from it.
+  SpanRun run;
 };
 extern SpanTables gSpanTables;
 
