@@ -40,7 +40,7 @@ file(GLOB RAMP8_HOST_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.h)
 list(FILTER RAMP8_HOST_HEADERS EXCLUDE REGEX "/linked\\.h$")  # the driver linked in: tests only
 install(FILES ${RAMP8_HOST_HEADERS} DESTINATION include/ramp8/host COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/src/entry/records.h ${PROJECT_SOURCE_DIR}/src/entry/slot.h
-        ${PROJECT_SOURCE_DIR}/src/entry/colour_model.h DESTINATION include/ramp8/entry COMPONENT dev)
+        ${PROJECT_SOURCE_DIR}/src/entry/contract.h ${PROJECT_SOURCE_DIR}/src/entry/colour_model.h DESTINATION include/ramp8/entry COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/host/c/ramp8.h DESTINATION include/ramp8 COMPONENT dev)
 install(TARGETS ramp8_host ARCHIVE DESTINATION lib COMPONENT dev)
 

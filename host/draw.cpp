@@ -33,17 +33,12 @@ void TransformPoints(HostCamera* camera, const Vec3* points, int n, const Affine
   SessionDevice(camera->session)->transformVertices(gDraw.vertices.data(), n, &m, &camera->record, 2);
 }
 
-bool ScreenDoor(int slot) {
-  return slot == kSlotFillScreenDoor || slot == kSlotFillScreenDoorSmooth || slot == kSlotTexturedScreenDoor ||
-         slot == kSlotTexturedScreenDoorSmooth;
-}
-
 // Pixels of a projected polygon by shade level: each fan triangle's area
 // spread over ten points of its barycentric lattice, so smooth shades cover
 // the levels between their corners.
 void TallyPolygon(PaletteUsage* usage, const HostMaterial* material, int32_t flatShade, bool smooth,
                   VertexRecord* const* corners, int n) {
-  const double coverage = ScreenDoor(material->slot) ? material->record.opacity / 255.0 : 1.0;
+  const double coverage = SlotIsScreenDoor(material->slot) ? material->record.opacity / 255.0 : 1.0;
   const VertexRecord* a = corners[0];
   for (int k = 1; k + 1 < n; ++k) {
     const VertexRecord* b = corners[k];

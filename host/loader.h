@@ -5,8 +5,6 @@
 
 #include "entry/records.h"
 
-typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
-
 struct LoadedDriver {
   void* module;       // dlopen / LoadLibraryA handle; NULL when linked in
   DriverEntry entry;  // _zpdevdebug

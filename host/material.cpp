@@ -4,53 +4,12 @@
 
 #include "host/error.h"
 
-namespace {
-
-constexpr TexelLayout kAffine128 = {128, 256};
-constexpr TexelLayout kPerspective128 = {128, 512};
-constexpr TexelLayout k256 = {256, 256};
-
-// Rows: the textured slots 144, 152, 148, 156 (opaque flat, screen-door
-// flat, opaque smooth, screen-door smooth); columns: style AND handler mask.
-constexpr TexelLayout kLayouts[4][8] = {
-    {kAffine128, kAffine128, kPerspective128, kPerspective128, k256, k256, kPerspective128, kPerspective128},
-    {k256, k256, k256, k256, k256, k256, k256, k256},
-    {kAffine128, k256, kPerspective128, kPerspective128, k256, k256, kPerspective128, kPerspective128},
-    {k256, k256, k256, k256, k256, k256, k256, k256},
-};
-
-int TexturedGroup(int slot) {
-  switch (slot) {
-    case kSlotTextured: return 0;
-    case kSlotTexturedScreenDoor: return 1;
-    case kSlotTexturedSmooth: return 2;
-    case kSlotTexturedScreenDoorSmooth: return 3;
-    default: return -1;
-  }
-}
-
-}  // namespace
-
-bool SlotIsTextured(int slot) { return TexturedGroup(slot) >= 0; }
-
-bool SlotIsSmooth(int slot) {
-  return slot == kSlotFillSmooth || slot == kSlotFillScreenDoorSmooth || slot == kSlotTexturedSmooth ||
-         slot == kSlotTexturedScreenDoorSmooth || slot == kSlotDotsVertexShade ||
-         slot == kSlotOutlineVertexShade || slot == kSlotPolylineVertexShade;
-}
-
-TexelLayout TexelLayoutFor(int slot, uint8_t style, int handlerMask) {
-  const int group = TexturedGroup(slot);
-  if (group < 0) return {0, 0};
-  return kLayouts[group][style & handlerMask & 7];
-}
-
 bool MaterialInit(HostSession* session, HostMaterial* material, const MaterialSettings& settings) {
   if (!SessionIsOpen(session, "MaterialInit")) return false;
-  bool known = false;
-  for (int offset : kPrimitiveOffsets) known |= offset == settings.slot;
-  if (!known) return HostFail("MaterialInit: %d is not a primitive slot (kSlotDots ... kSlotTexturedScreenDoorSmooth)",
-                              settings.slot);
+  // A set A offset: the drawing calls choose the set.
+  if (PrimitiveAt(settings.slot) == PrimitiveKind::kNone || (SlotFeaturesAt(settings.slot) & SlotFeature::kSetB))
+    return HostFail("MaterialInit: %d is not a primitive slot (kSlotDots ... kSlotTexturedScreenDoorSmooth)",
+                    settings.slot);
   std::memset(&material->record, 0, sizeof material->record);
   std::memset(&material->texture, 0, sizeof material->texture);
   material->texels.clear();

@@ -1,55 +1,27 @@
 // Materials: the MaterialRecord, the primitive slot a material is drawn
-// with, and its texture laid out the way that slot's handler family reads it.
+// with, and its texture laid out the way that slot's handler reads it.
 //
-// Texel layouts by handler family. The affine fast spans read 128 x 128
-// texels at 256 coordinate units per texel (so u and v wrap every 32768); the
-// perspective spans read 128 x 128 at 512 units per texel; the jittered
-// affine, screen-door and smooth-lit affine spans read 256 x 256 at 256 units
-// per texel. The family follows from the slot group, the style bits and the
-// camera's handler mask, exactly as the polygon slots pick their handler.
+// The slots (kSlotDots ... kSlotTexturedScreenDoorSmooth, set A offsets;
+// set B is kSetBOffset further), the style bits (kStyleLit ...) and the
+// texel layout a textured slot reads for a style (TexelLayoutFor: it follows
+// from the slot, the style bits and the camera's handler mask, exactly as
+// the polygon slots pick their handler) are the driver's contract, in
+// entry/contract.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "entry/contract.h"
 #include "host/image.h"
 #include "host/session.h"
 
-// Set A offsets of the primitive slots; set B is 256 bytes further.
-enum PrimitiveSlotOffset : int {
-  kSlotDots = 64,
-  kSlotDotsVertexShade = 68,
-  kSlotOutline = 80,
-  kSlotOutlineVertexShade = 84,
-  kSlotPolyline = 96,
-  kSlotPolylineVertexShade = 100,
-  kSlotFill = 112,
-  kSlotFillSmooth = 116,
-  kSlotFillScreenDoor = 120,
-  kSlotFillScreenDoorSmooth = 124,
-  kSlotTextured = 144,
-  kSlotTexturedSmooth = 148,
-  kSlotTexturedScreenDoor = 152,
-  kSlotTexturedScreenDoorSmooth = 156,
-};
-
-// Material style bits.
-constexpr uint8_t kStyleLit = 1;
-constexpr uint8_t kStylePerspective = 2;
-constexpr uint8_t kStyleJittered = 4;
-constexpr uint8_t kStyleOutlineGate = 8;
-
-bool SlotIsTextured(int slot);
-bool SlotIsSmooth(int slot);  // reads vertex shades rather than the polygon's
-
-struct TexelLayout {
-  int size;           // 128 or 256 texels square
-  int unitsPerTexel;  // 256 or 512
-  int period() const { return size * unitsPerTexel; }  // coordinate units per repetition
-};
-
-// handlerMask is 7, or 5 for a camera whose projection has bit 1 set.
-TexelLayout TexelLayoutFor(int slot, uint8_t style, int handlerMask);
+inline bool SlotIsTextured(int slot) { return PrimitiveAt(slot) == PrimitiveKind::kTextured; }
+// Reads vertex shades rather than the polygon's.
+inline bool SlotIsSmooth(int slot) {
+  return SlotFeaturesAt(slot) & (SlotFeature::kSmooth | SlotFeature::kVertexShaded);
+}
+inline bool SlotIsScreenDoor(int slot) { return SlotFeaturesAt(slot) & SlotFeature::kScreenDoor; }
 
 // The defaults draw a lit, perspective-correct textured material: without
 // the perspective bit a textured floor seen at a slant zig-zags at its

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the driver's include lines against its layers, and the host
-library's against what the driver shares with it.
+"""Checks the driver's include lines against its layers, and those of the
+host library and the trace tools against what the driver shares with them.
 
-    scripts/check-layers.py [SRC_DIR [HOST_DIR]]
+    scripts/check-layers.py [SRC_DIR [HOST_DIR [TRACE_DIR]]]
 
 Every file under SRC_DIR (default: src next to this script) belongs to the
 subsystem of its top folder. It may include any header of its own
@@ -15,7 +15,10 @@ includer).
 The host library (HOST_DIR, default host next to SRC_DIR) is compiled into
 host programs, apart from the driver it loads: of the driver it may include
 only the headers named in SHARED, and a shared header may include no other
-header of the driver. Any report makes the exit status 1.
+header of the driver. The trace tools (TRACE_DIR, default trace next to
+SRC_DIR: the shim, the replay, the planted driver) stand where a host does,
+so the same holds for them; they may include the host library too. Any
+report makes the exit status 1.
 """
 import os
 import re
@@ -24,17 +27,18 @@ import sys
 # Bottom layer first. Each subsystem with its public headers; every other
 # header of its folder is private to it.
 LAYERS = [
-    {"entry": ["records.h", "slot.h", "alloc.h", "entry.h", "colour_model.h"]},
+    {"entry": ["records.h", "slot.h", "alloc.h", "entry.h", "colour_model.h", "contract.h"]},
     {"colour": ["colour.h"], "raster": ["raster.h", "checked.h"]},
     {"device": ["device.h"]},
     {"output": ["output.h"]},
     {"windows": ["front.h"]},
 ]
 
-# What the driver shares with the host library: the records and their slot
-# convention, the entry (for a driver linked in), and the colour model both
-# build the colour tables' colours from.
-SHARED = {"entry/records.h", "entry/slot.h", "entry/entry.h", "entry/colour_model.h"}
+# What the driver shares with the host library and the trace tools: the
+# records and their slot convention, the contract the slot tables are built
+# from, the entry (for a driver linked in), and the colour model both build
+# the colour tables' colours from.
+SHARED = {"entry/records.h", "entry/slot.h", "entry/contract.h", "entry/entry.h", "entry/colour_model.h"}
 
 LAYER_OF = {name: depth for depth, layer in enumerate(LAYERS) for name in layer}
 PUBLIC = {f"{name}/{header}" for layer in LAYERS for name, headers in layer.items() for header in headers}
@@ -78,25 +82,27 @@ def check_file(src, relative):
     return problems
 
 
-def check_host_file(src, host, relative):
-    """A host file's includes: its own library's headers, and the shared ones of the driver."""
+def check_host_file(src, folder, relative, own_libraries):
+    """A host's or trace tool's includes: headers of its own folder or of the
+    libraries it builds on (by their folder's name), and the shared ones of
+    the driver."""
     problems = []
-    root = os.path.dirname(host)
-    with open(os.path.join(host, relative), encoding="utf-8") as f:
+    root = os.path.dirname(folder)
+    with open(os.path.join(folder, relative), encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
             name = match.group(1)
-            if os.path.isfile(os.path.join(host, os.path.dirname(relative), name)) or (
-                name.startswith(os.path.basename(host) + "/") and os.path.isfile(os.path.join(root, name))
+            if os.path.isfile(os.path.join(folder, os.path.dirname(relative), name)) or (
+                name.split("/", 1)[0] in own_libraries and os.path.isfile(os.path.join(root, name))
             ):
                 continue
-            where = f"host/{relative}:{number}: includes {name}"
+            where = f"{os.path.basename(folder)}/{relative}:{number}: includes {name}"
             if not os.path.isfile(os.path.join(src, name)):
-                problems.append(f"{where}, which is a header of neither the host library nor the driver")
+                problems.append(f"{where}, which is a header of neither {', '.join(sorted(own_libraries))} nor the driver")
             elif os.path.normpath(name).replace(os.sep, "/") not in SHARED:
-                problems.append(f"{where}: the driver shares only {', '.join(sorted(SHARED))} with the host library")
+                problems.append(f"{where}: the driver shares only {', '.join(sorted(SHARED))}")
     return problems
 
 
@@ -112,6 +118,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
     host = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(src, "..", "host"))
+    trace = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else os.path.join(src, "..", "trace"))
     problems = []
     for relative in source_files(src):
         if "/" not in relative or subsystem(relative) not in LAYER_OF:
@@ -119,7 +126,9 @@ def main():
             continue
         problems.extend(check_file(src, relative))
     for relative in source_files(host):
-        problems.extend(check_host_file(src, host, relative))
+        problems.extend(check_host_file(src, host, relative, {os.path.basename(host)}))
+    for relative in source_files(trace):
+        problems.extend(check_host_file(src, trace, relative, {os.path.basename(host), os.path.basename(trace)}))
     for problem in problems:
         print(f"layers: {problem}", file=sys.stderr)
     return 1 if problems else 0

@@ -1,10 +1,20 @@
 #include "names.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
 #include "slots.h"
+
+std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
 
 void TraceNames::AddHost(uint32_t start, uint64_t end) {
   // Only the bytes no earlier stretch holds take the new name.
@@ -80,11 +90,11 @@ std::string DescribeCall(const Event& call, const std::string& entryName, TraceN
     if (i) text += ", ";
     text += info.argNames[i];
     text += ' ';
-    if (call.slot == kSlotEntry && i == 0)
+    if (call.slot == kIdEntry && i == 0)
       text += call.hasName ? "\"" + entryName + "\"" : "NULL";
-    else if (info.args[i] == Arg::kPointer)
+    else if (info.args[i] == ArgKind::kPointer)
       text += names->Pointer(call.args[i]);
-    else if (info.args[i] == Arg::kWindow)
+    else if (info.args[i] == ArgKind::kWindow)
       text += names->Window(call.args[i]);
     else
       text += std::to_string(static_cast<int32_t>(call.args[i]));
@@ -96,15 +106,15 @@ std::string DescribeAnswer(const Event& call, int32_t answer, TraceNames* names)
   char text[32];
   const auto word = static_cast<uint32_t>(answer);
   switch (kSlots[call.slot].answer) {
-    case Answer::kNone: return {};
-    case Answer::kNonNull: return answer ? " = non-NULL" : " = NULL";
-    case Answer::kDestination:
+    case AnswerKind::kNone: return {};
+    case AnswerKind::kNonNull: return answer ? " = non-NULL" : " = NULL";
+    case AnswerKind::kDestination:
       return answer == 0 ? " = NULL" : word == call.args[1] ? " = destination" : " = " + names->Pointer(word);
-    case Answer::kIgnored:
+    case AnswerKind::kIgnored:
       // Often what a routine left in a register: shown only when small.
       if (answer < -65536 || answer > 65535) return {};
       break;
-    case Answer::kValue:
+    case AnswerKind::kValue:
       if (answer < -65536 || answer > 65535) {
         std::snprintf(text, sizeof text, " = 0x%08x", word);
         return text;

@@ -38,6 +38,9 @@ class TraceNames {
   std::map<uint32_t, uint32_t> others_, windows_;
 };
 
+// printf into a string, for the replay's reports (up to 511 characters).
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // "slot(argument value, ...)"; entryName is the name the entry call gave.
 std::string DescribeCall(const Event& call, const std::string& entryName, TraceNames* names);
 // " = answer" as the replay compares it, or empty for a slot without one.

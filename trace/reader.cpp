@@ -87,7 +87,7 @@ bool LoadTrace(const std::string& path, TraceStream* stream, std::string* error)
   return UnpackTrace(file.data(), file.size(), stream, error);
 }
 
-bool ResultHasDigest(int slot) { return slot == kSlotShowCamera || kSlots[slot].digest != nullptr; }
+bool ResultHasDigest(int slot) { return slot == kIdShowCamera || kSlots[slot].digest != nullptr; }
 
 bool EventReader::Fail(const Event& e, const char* what) {
   failed_ = true;
@@ -189,24 +189,23 @@ bool EventReader::Next(Event* e) {
       uint32_t offset;
       uint8_t installed = 0;
       ok = in_.Var(&offset) && in_.U8(&installed) && installed <= 1 &&
-           (SlotAtOffset(static_cast<int>(offset)) == kSlotUnpackColour ||
-            SlotAtOffset(static_cast<int>(offset)) == kSlotNearestColour);
+           IsCallbackId(IdOf(static_cast<int>(offset)));
       e->offsetInDevice = static_cast<int>(offset);
       e->installed = installed;
       break;
     }
     case kEventCall: {
       uint8_t slot;
-      if (!in_.U8(&slot) || slot >= kSlotCount) return Fail(*e, "a call of an unknown slot");
+      if (!in_.U8(&slot) || slot >= kIdCount) return Fail(*e, "a call of an unknown slot");
       e->slot = slot;
-      if (slot == kSlotEntry) {
+      if (slot == kIdEntry) {
         uint8_t hasName;
         ok = in_.U8(&hasName) && hasName <= 1 && in_.Var(&e->size) && e->size <= 255 && in_.Span(e->size, &e->bytes) &&
              PointerValue(&e->args[1]) && PointerValue(&e->args[2]);
         e->hasName = hasName;
       } else {
         for (int i = 0; ok && i < kSlots[slot].argCount; ++i) {
-          if (kSlots[slot].args[i] == Arg::kPointer) {
+          if (kSlots[slot].args[i] == ArgKind::kPointer) {
             ok = PointerValue(&e->args[i]);
           } else {
             int32_t v;
@@ -220,7 +219,7 @@ bool EventReader::Next(Event* e) {
     }
     case kEventNested: {
       uint8_t slot;
-      if (!in_.U8(&slot) || (slot != kSlotUnpackColour && slot != kSlotNearestColour))
+      if (!in_.U8(&slot) || !IsCallbackId(slot))
         return Fail(*e, "a nested call of a slot that is not the host's");
       e->slot = slot;
       for (int i = 0; ok && i < kSlots[slot].argCount; ++i) {
@@ -229,7 +228,7 @@ bool EventReader::Next(Event* e) {
         e->args[i] = static_cast<uint32_t>(v);
       }
       ok = ok && in_.Signed(&e->answer) && in_.Var(&e->size) &&
-           e->size == (slot == kSlotUnpackColour ? sizeof(RgbRecord) : 0) && in_.Span(e->size, &e->bytes);
+           e->size == (slot == kIdUnpackColour ? sizeof(RgbRecord) : 0) && in_.Span(e->size, &e->bytes);
       break;
     }
     case kEventResult:

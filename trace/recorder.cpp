@@ -356,7 +356,7 @@ bool CaptureCall(Recorder* r, int slot, const uint32_t* args) {
     r->baseBytes = 0;
     r->basesFull = false;
   }
-  if (!kSlots[slot].drawing) ++r->epoch;
+  if (!kSlots[slot].Has(SlotFeature::kPerFrame)) ++r->epoch;
   return WalkCall(visitor, r->walk, slot, args);
 }
 

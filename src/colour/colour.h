@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "../entry/contract.h"
 #include "../entry/records.h"
 
 // The driver palette in display values. Entries kFirstDriverEntry to
@@ -26,10 +27,9 @@ void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
 void LoadInitialPalette();
 
 // Ramp model: RampSlots 0..4607 are 36 hues x 4 saturation bands x 32 shades,
-// 4608..4639 the grey ramp.
-constexpr int kRampSlots = 4640;
-constexpr int kGreyRamp = 4608;
-constexpr int kShadeRows = 32;
+// 4608..4639 the grey ramp (kRampSlots of them, kShadeRows shades each:
+// contract.h).
+constexpr int kGreyRamp = kGreyRampNumber * kRampShades;
 
 int RampSlotFromColour(const RgbRecord& colour);
 int RampSlotForShade(const RgbRecord& colour, int shade);

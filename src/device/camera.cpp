@@ -64,7 +64,7 @@ int SLOT BaseBeginCamera(CameraRecord* camera, int) {
       .widthFixed = static_cast<int>(static_cast<uint32_t>(camera->width) << 16),
       .heightFixed = static_cast<int>(static_cast<uint32_t>(camera->height) << 16),
       // A parallel-only camera (projection bit 1) never selects perspective handlers.
-      .handlerMask = (~camera->projection & 2) | 5,
+      .handlerMask = HandlerMaskOf(camera->projection),
       .ditherRowX = ditherTableX + phaseX,
       .ditherRowY = ditherTableY + phaseY,
       .ditherRowX2 = ditherTableX2 + phaseX,

@@ -52,8 +52,8 @@ int InstallPrimitiveSlots(DeviceRecord* device, int depthOn) {
   device->clearDepthRect = depthOn ? ClearDepthRect : ClearDepthNothing;
   if (gDevice.renderDepth == 1) return 1;
   if (gDevice.renderDepth != 8) return 0;
-  const PrimitiveSlot* setB = depthOn ? kDepthPrimitives : kPlainPrimitives;
-  for (int i = 0; i < 14; ++i) {
+  const auto& setB = depthOn ? kDepthPrimitives : kPlainPrimitives;
+  for (int i = 0; i < kPrimitiveSlots; ++i) {
     const int index = PrimitiveIndex(kPrimitiveOffsets[i]);
     device->setB[index] = setB[i];
     device->setA[index] = kPlainPrimitives[i];

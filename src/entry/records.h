@@ -20,6 +20,7 @@ struct RgbRecord;
 struct OpenOption;
 struct BitmapSource;
 struct DeviceRecord;
+struct HostContext;
 
 typedef uint32_t PackedColour;
 typedef void* HostHdc;  // an HDC; the records do not pull in the Windows headers
@@ -53,15 +54,17 @@ typedef int(SLOT* ProbeSlot)(int ignored0, int ignored1, int optionCount, OpenOp
 typedef int(SLOT* CloseSlot)(int ignored);
 typedef void(SLOT* TransformVerticesSlot)(VertexRecord* first, int count, MatrixRecord*, CameraRecord*, int mode);
 typedef int(SLOT* BootstrapRoutine)(DeviceRecord*);
+// The exported entry, _zpdevdebug (caller-cleans).
+typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
 
 // Triangle handler: (polygon, a, b, c); draws a, b, c when counter-clockwise.
 typedef void(SLOT* TriangleHandler)(PolygonRecord*, VertexRecord*, VertexRecord*, VertexRecord*);
 
-// The fourteen primitive slots sit in a 24-word window at 64..156 (set A) and
-// again 256 bytes later (set B); the gaps are host territory.
+// The fourteen primitive slots (contract.h) sit in a 24-word window at
+// 64..156 (set A) and again 256 bytes later (set B); the gaps are host
+// territory. A set A offset's word in the window:
 constexpr int kPrimitiveWindowWords = 24;
 constexpr int PrimitiveIndex(int offset) { return (offset - 64) / 4; }
-constexpr int kPrimitiveOffsets[14] = {64, 68, 80, 84, 96, 100, 112, 116, 120, 124, 144, 148, 152, 156};
 
 struct DeviceRecord {
   int32_t pixelDepth;                            // 0

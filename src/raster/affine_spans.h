@@ -64,6 +64,7 @@ struct RowWalk {
 template <Features F>
 [[gnu::always_inline]] inline void FastRows(SpanState& s) {
   static_assert(!F.perspective() && !F.noise(), "the fast spans draw no noise");
+  static_assert(F.texels() == TexelLayout{128, 256}, "the fast spans read 128 x 128 texels at 256 units");
   constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;
   const uint8_t* shadeRow = nullptr;
@@ -147,6 +148,7 @@ inline int SmoothShadeOffset(int32_t shade) { return kSmoothRowOffsets[(shade >>
 template <Features F>
 [[gnu::always_inline]] inline void NoiseRows(SpanState& s) {
   static_assert(!F.perspective() && F.noise(), "the noise spans draw noise");
+  static_assert(F.texels() == TexelLayout{256, 256}, "the noise spans read 256 x 256 texels at 256 units");
   static_assert(!(F.jitter() && (F.screenDoor || F.smooth())), "no such handler");
   constexpr bool kDepth = F.depth;
   const uint8_t* const texels = s.texels;

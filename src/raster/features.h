@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "../entry/contract.h"
+
 enum class Projection : uint8_t { kAffine, kPerspective };
 enum class Sampling : uint8_t { kFast, kJitter };
 enum class Lighting : uint8_t { kUnlit, kFlat, kSmooth };
@@ -29,9 +31,12 @@ struct Features {
   // Rows carry a noise sequence: jittered samples, screen-door coverage and
   // the smooth shade's dither read it.
   constexpr bool noise() const { return jitter() || screenDoor || smooth(); }
-  // Texel layout: 256 x 256 for the affine noise spans and the perspective
-  // screen-door rows, 128 x 128 for the others.
-  constexpr bool wideTexels() const { return perspective() ? screenDoor : noise(); }
+  // As the host contract says a textured slot draws with a style.
+  constexpr TexturedStyle style() const {
+    return {lighting != Lighting::kUnlit, perspective(), jitter(), smooth(), screenDoor};
+  }
+  // The texels the handler reads, by the contract's rule.
+  constexpr TexelLayout texels() const { return TexelLayoutOf(style()); }
 };
 
 // Features{kProjection, kSampling, kLighting, screen door, depth} from the

@@ -4,8 +4,8 @@
 // HandlerTable and the polygon slots' routines are computed and which tests,
 // tools and benchmarks walk.
 //
-// The host supplies texels in the layout of the family its material selects
-// (Features::wideTexels): 128 x 128 or 256 x 256.
+// The host supplies texels in the layout the contract gives the handler's
+// features (Features::texels): 128 x 128 or 256 x 256.
 #pragma once
 
 #include "../entry/records.h"
@@ -78,18 +78,22 @@ inline constexpr HandlerInfo kTriangleHandlers[32] = {
 #undef RAMP8_HANDLER_INFO
 };
 
-// The features a group (0..7: base / 8) and style (0..7) select. Group bit 0
-// is the depth test, bit 1 screen door, bit 2 smooth lighting; style bit 0
-// lit, bit 1 perspective, bit 2 jittered. The screen-door groups ignore the
-// jitter bit, and so do the smooth groups' lit handlers; the smooth groups'
-// unlit handlers are those of the flat groups.
+// The textured slot of a group (0..7: base / 8): bit 0 the depth test, bit 1
+// screen door, bit 2 smooth lighting.
+constexpr uint16_t GroupSlotFeatures(int group) {
+  return (group & 2 ? SlotFeature::kScreenDoor : 0) | (group & 4 ? SlotFeature::kSmooth : 0);
+}
+constexpr int GroupOf(uint16_t slotFeatures, bool depth) {
+  return depth + 2 * ((slotFeatures & SlotFeature::kScreenDoor) != 0) + 4 * ((slotFeatures & SlotFeature::kSmooth) != 0);
+}
+
+// The features a group and style (0..7) select: the style as the group's
+// slot honours it (contract.h).
 constexpr Features HandlerTableRule(int group, int style) {
-  const bool depth = group & 1, screenDoor = group & 2, smoothGroup = group & 4;
-  const bool lit = style & 1, perspective = style & 2, jitterBit = style & 4;
-  const Lighting lighting = !lit ? Lighting::kUnlit : smoothGroup ? Lighting::kSmooth : Lighting::kFlat;
-  const bool jitter = jitterBit && !screenDoor && lighting != Lighting::kSmooth;
-  return {perspective ? Projection::kPerspective : Projection::kAffine, jitter ? Sampling::kJitter : Sampling::kFast,
-          lighting, screenDoor, depth};
+  const TexturedStyle t = TexturedStyleOf(GroupSlotFeatures(group), style);
+  const Lighting lighting = !t.lit ? Lighting::kUnlit : t.smooth ? Lighting::kSmooth : Lighting::kFlat;
+  return {t.perspective ? Projection::kPerspective : Projection::kAffine, t.jitter ? Sampling::kJitter : Sampling::kFast,
+          lighting, t.screenDoor, (group & 1) != 0};
 }
 
 constexpr const HandlerInfo* FindHandler(const Features& features) {
@@ -105,3 +109,15 @@ constexpr bool HandlerFeaturesDistinct() {
   return true;
 }
 static_assert(HandlerFeaturesDistinct());
+
+// Each handler is the one the contract's rule picks for its own style.
+constexpr bool HandlersFollowTheirStyle() {
+  for (const HandlerInfo& h : kTriangleHandlers) {
+    const TexturedStyle t = h.features.style();
+    const int style = t.lit * kStyleLit + t.perspective * kStylePerspective + t.jitter * kStyleJittered;
+    const uint16_t slot = (t.screenDoor ? SlotFeature::kScreenDoor : 0) | (t.smooth ? SlotFeature::kSmooth : 0);
+    if (!(HandlerTableRule(GroupOf(slot, h.features.depth), style) == h.features)) return false;
+  }
+  return true;
+}
+static_assert(HandlersFollowTheirStyle());

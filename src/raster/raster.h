@@ -4,8 +4,10 @@
 // frees. Everything else under raster/ is private to the rasterizer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "../entry/contract.h"
 #include "../entry/records.h"
 
 // The camera being drawn into, loaded by camera begin.
@@ -52,10 +54,10 @@ void SetDrawDepth(const DrawDepth& depth);
 void SetDrawTables(const DrawTables& tables);
 const DrawTarget& CurrentDrawTarget();
 
-// Primitive routines in the order of kPrimitiveOffsets (records.h):
-// dots x2, outlines x2, polylines x2, fills x4, textured polygons x4.
-extern const PrimitiveSlot kPlainPrimitives[14];
-extern const PrimitiveSlot kDepthPrimitives[14];
+// Primitive routines in the order of kPrimitiveOffsets (contract.h), each
+// chosen by its slot's features.
+extern const std::array<PrimitiveSlot, kPrimitiveSlots> kPlainPrimitives;
+extern const std::array<PrimitiveSlot, kPrimitiveSlots> kDepthPrimitives;
 
 // Row fill with a 32-bit pattern whose bytes repeat every two: the fast form
 // the fills and the device's background fill use, and the plain 32-bit form

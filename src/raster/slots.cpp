@@ -1,29 +1,64 @@
-// The two primitive slot sets the device core installs, from one list in the
-// order of kPrimitiveOffsets: each slot's plain routine and its depth-tested
-// twin.
+// The two primitive slot sets the device core installs, in the order of
+// kPrimitiveOffsets: each slot's routine chosen by its features in the
+// contract (entry/contract.h), and its depth-tested twin.
+#include <array>
+#include <utility>
+
+#include "handlers.h"
 #include "polygon.h"
 #include "raster.h"
 #include "untextured.h"
 
-#define RAMP8_PRIMITIVES(X)                                  \
-  X(DrawDots, DrawDotsDepth)                                 \
-  X(DrawDotsVertexShade, DrawDotsVertexShadeDepth)           \
-  X(DrawOutline, DrawOutlineDepth)                           \
-  X(DrawOutlineVertexShade, DrawOutlineVertexShadeDepth)     \
-  X(DrawPolyline, DrawPolylineDepth)                         \
-  X(DrawPolylineVertexShade, DrawPolylineVertexShadeDepth)   \
-  X(FillFlat, FillFlatDepth)                                 \
-  X(FillSmooth, FillSmoothDepth)                             \
-  X(FillFlatScreenDoor, FillFlatScreenDoorDepth)             \
-  X(FillSmoothScreenDoor, FillSmoothScreenDoorDepth)         \
-  X(PolygonFlat, PolygonFlatDepth)                           \
-  X(PolygonSmooth, PolygonSmoothDepth)                       \
-  X(PolygonScreenDoor, PolygonScreenDoorDepth)               \
-  X(PolygonSmoothScreenDoor, PolygonSmoothScreenDoorDepth)
+namespace {
 
-#define RAMP8_PLAIN(plain, depth) plain,
-#define RAMP8_DEPTH(plain, depth) depth,
-const PrimitiveSlot kPlainPrimitives[14] = {RAMP8_PRIMITIVES(RAMP8_PLAIN)};
-const PrimitiveSlot kDepthPrimitives[14] = {RAMP8_PRIMITIVES(RAMP8_DEPTH)};
-#undef RAMP8_PLAIN
-#undef RAMP8_DEPTH
+// Each family's routines by the features that tell them apart, then the
+// depth test.
+constexpr PrimitiveSlot kDots[2][2] = {{DrawDots, DrawDotsDepth}, {DrawDotsVertexShade, DrawDotsVertexShadeDepth}};
+constexpr PrimitiveSlot kOutlines[2][2] = {{DrawOutline, DrawOutlineDepth},
+                                           {DrawOutlineVertexShade, DrawOutlineVertexShadeDepth}};
+constexpr PrimitiveSlot kPolylines[2][2] = {{DrawPolyline, DrawPolylineDepth},
+                                            {DrawPolylineVertexShade, DrawPolylineVertexShadeDepth}};
+// By smooth, screen door, depth.
+constexpr PrimitiveSlot kFills[2][2][2] = {
+    {{FillFlat, FillFlatDepth}, {FillFlatScreenDoor, FillFlatScreenDoorDepth}},
+    {{FillSmooth, FillSmoothDepth}, {FillSmoothScreenDoor, FillSmoothScreenDoorDepth}}};
+// By HandlerTable group (GroupOf).
+constexpr PrimitiveSlot kPolygons[8] = {PolygonFlat,   PolygonFlatDepth,   PolygonScreenDoor,       PolygonScreenDoorDepth,
+                                        PolygonSmooth, PolygonSmoothDepth, PolygonSmoothScreenDoor, PolygonSmoothScreenDoorDepth};
+
+constexpr PrimitiveSlot RoutineOf(const DeviceSlot& slot, bool depth) {
+  const bool vertex = slot.Has(SlotFeature::kVertexShaded), smooth = slot.Has(SlotFeature::kSmooth);
+  const bool screenDoor = slot.Has(SlotFeature::kScreenDoor);
+  switch (slot.primitive) {
+    case PrimitiveKind::kDots: return kDots[vertex][depth];
+    case PrimitiveKind::kOutline: return kOutlines[vertex][depth];
+    case PrimitiveKind::kPolyline: return kPolylines[vertex][depth];
+    case PrimitiveKind::kFill: return kFills[smooth][screenDoor][depth];
+    case PrimitiveKind::kTextured: return kPolygons[GroupOf(slot.features, depth)];
+    case PrimitiveKind::kNone: break;
+  }
+  return nullptr;
+}
+
+constexpr std::array<PrimitiveSlot, kPrimitiveSlots> MakeSet(bool depth) {
+  std::array<PrimitiveSlot, kPrimitiveSlots> set{};
+  for (int i = 0; i < kPrimitiveSlots; ++i) set[i] = RoutineOf(DeviceSlotAt(kPrimitiveOffsets[i]), depth);
+  return set;
+}
+
+// Every routine once: each slot in each set has one of its own.
+constexpr bool EveryRoutineOnce(const std::array<PrimitiveSlot, kPrimitiveSlots>& plain,
+                                const std::array<PrimitiveSlot, kPrimitiveSlots>& depth) {
+  for (int i = 0; i < kPrimitiveSlots; ++i)
+    for (int j = 0; j < kPrimitiveSlots; ++j)
+      if (!plain[i] || plain[i] == depth[j] || (i != j && (plain[i] == plain[j] || depth[i] == depth[j]))) return false;
+  return true;
+}
+
+constexpr std::array<PrimitiveSlot, kPrimitiveSlots> kPlain = MakeSet(false), kDepth = MakeSet(true);
+static_assert(EveryRoutineOnce(kPlain, kDepth));
+
+}  // namespace
+
+const std::array<PrimitiveSlot, kPrimitiveSlots> kPlainPrimitives = kPlain;
+const std::array<PrimitiveSlot, kPrimitiveSlots> kDepthPrimitives = kDepth;

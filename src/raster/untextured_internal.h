@@ -3,14 +3,9 @@
 
 #include <cstdint>
 
+#include "../entry/contract.h"
 #include "../entry/records.h"
 #include "state.h"
-
-// Outcodes are the low six bits of clipFlags; bits 6 and 7 belong to the host.
-constexpr uint8_t kOutcodeBits = 0x3F;
-
-// Material styleFlags bit 3: lets a flagged dot or outline call draw.
-constexpr uint8_t kStyleOutlineGate = 0x08;
 
 // Bit 5 of a RampSlot marks a ramp running light to dark; the reversal is
 // taken on the 16.16 shade, so 5.75 reversed is offset 25, not 26.

@@ -208,8 +208,8 @@ TEST(CorruptTrace, CallsBreakingTheHostContractAreRefused) {
     const char* refusal;
   };
   const Attack attacks[] = {
-      {SlotAtOffset(36), 16, 0, 0, true, "fillRect outside the camera"},
-      {SlotAtOffset(32), 32, 16, 2e9f, false, "outside the camera"},  // scaleX
+      {IdOf(36), 16, 0, 0, true, "fillRect outside the camera"},
+      {IdOf(32), 32, 16, 2e9f, false, "outside the camera"},  // scaleX
   };
   for (const Attack& attack : attacks) {
     std::vector<uint8_t> changed = events;
@@ -246,8 +246,8 @@ TEST(CorruptTrace, ASlotTheTraceFilledIsNotCalled) {
   size_t at = 0;
   while (!at && (lastAddress = reader.LastAddress(), reader.Next(&e))) {
     if (e.tag != kEventCall) continue;
-    if (e.slot == kSlotEntry) device = e.args[2] + static_cast<uint32_t>(offsetof(HostContext, device));
-    if (e.slot == SlotAtOffset(24) && device) at = e.offset;
+    if (e.slot == kIdEntry) device = e.args[2] + static_cast<uint32_t>(offsetof(HostContext, device));
+    if (e.slot == IdOf(24) && device) at = e.offset;
   }
   ASSERT_TRUE(at) << "no createCameraBuffer";
   ByteWriter write;
@@ -295,7 +295,7 @@ TEST(CorruptTrace, AColourThatIsNoRampSlotIsRefused) {
   while (reader.Next(&e)) {
     if (e.tag == kEventWrite && colourAt - e.address < e.size && colourAt - e.address + 4 <= e.size)
       colour = static_cast<size_t>(e.bytes - events.data()) + (colourAt - e.address);
-    if (e.tag == kEventCall && e.slot == SlotAtOffset(116 + 256) && colour) break;
+    if (e.tag == kEventCall && e.slot == IdOf(116 + 256) && colour) break;
   }
   ASSERT_TRUE(colour) << "no write of the ground's colour before its fill";
   EXPECT_EQ(ReplayBytes(Pack(events), "colour-whole.r8t").mismatches, 0);
@@ -318,7 +318,7 @@ TEST(CorruptTrace, AStoppedReplayReleasesItsImages) {
   size_t cut = 0;
   while (!cut && reader.Next(&e)) {
     if (e.tag == kEventCall) lastCall = e.slot;
-    if (e.tag == kEventDriverBlock && lastCall == SlotAtOffset(52)) cut = reader.Position();
+    if (e.tag == kEventDriverBlock && lastCall == IdOf(52)) cut = reader.Position();
   }
   ASSERT_TRUE(cut) << "no image made by convertImage";
   events.resize(cut);

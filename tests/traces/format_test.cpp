@@ -95,11 +95,11 @@ struct BadStream {
 };
 
 TEST(EventReader, StopsAtTheFirstMalformedEvent) {
-  const std::vector<uint8_t> query = Bytes({kEventCall, kSlotQuery, 6, 0, 8});  // query(3, NULL, 4)
+  const std::vector<uint8_t> query = Bytes({kEventCall, kIdQuery, 6, 0, 8});  // query(3, NULL, 4)
   const std::vector<uint8_t> answer = Bytes({kEventResult, 2, 1, 2, 3, 4});      // 1, digest
   const BadStream cases[] = {
       {"unknownTag", Bytes({99})},
-      {"unknownSlot", Bytes({kEventCall, kSlotCount})},
+      {"unknownSlot", Bytes({kEventCall, kIdCount})},
       {"callWithoutResult", Stream({query, Bytes({kEventEnd})})},
       {"resultWithoutCall", Stream({answer})},
       {"writeOfNoBytes", Bytes({kEventWrite, 8, 0})},
@@ -110,8 +110,8 @@ TEST(EventReader, StopsAtTheFirstMalformedEvent) {
       {"deltaRunsThatNeverEnd", Stream({Bytes({kEventBlock, 8}), std::vector<uint8_t>(8, 0), Bytes({1, 0, 0, 0})})},
       {"bitmapOfOddDepth", Bytes({kEventBitmap, 8, 4, 4, 3, 0, 0})},
       {"hostSlotOfAnotherSlot", Bytes({kEventHostSlot, 36, 1})},  // fillRect's offset
-      {"nestedOfAnotherSlot", Bytes({kEventNested, kSlotQuery})},
-      {"entryNameTooLong", Bytes({kEventCall, kSlotEntry, 1, 0x80, 0x02})},
+      {"nestedOfAnotherSlot", Bytes({kEventNested, kIdQuery})},
+      {"entryNameTooLong", Bytes({kEventCall, kIdEntry, 1, 0x80, 0x02})},
       {"truncatedDigest", Stream({query, Bytes({kEventResult, 2, 1})})},
       {"pointerListOfNone", Bytes({kEventPointers, 8, 0})},
       {"pointerListTooLong", Bytes({kEventPointers, 8, 0x81, 0x02})},
@@ -158,24 +158,6 @@ TEST(Blocks, DeltaAppliesToItsBase) {
   // A base of another size, or none, is refused.
   EXPECT_FALSE(DecodeBlock(e, {std::vector<uint8_t>(16)}, &out));
   EXPECT_FALSE(DecodeBlock(e, {}, &out));
-}
-
-// Texel extents by handler family: the screen-door spans and the jittered and
-// smooth-lit affine ones read 256 x 256, the others 128 x 128; a parallel
-// camera's mask takes the perspective bit away.
-TEST(Slots, TexelExtentsFollowTheHandlerFamily) {
-  struct Case {
-    int offset, style, mask;
-    uint32_t bytes;
-  };
-  constexpr uint32_t k128 = 128 * 128, k256 = 256 * 256;
-  const Case cases[] = {
-      {144, 0, 7, k128}, {144, 1, 7, k128}, {144, 4, 7, k256}, {144, 3, 7, k128}, {144, 7, 7, k128},
-      {144, 7, 5, k256}, {148, 0, 7, k128}, {148, 1, 7, k256}, {148, 4, 7, k256}, {148, 3, 7, k128},
-      {152, 2, 7, k256}, {156, 3, 7, k256}, {400, 1, 7, k128}, {404, 5, 7, k256}, {408, 0, 7, k256},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(TexelBytes(c.offset, c.style, c.mask), c.bytes) << c.offset << " style " << c.style << " mask " << c.mask;
 }
 
 }  // namespace

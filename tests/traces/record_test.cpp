@@ -283,9 +283,9 @@ TEST(Record, EverySlotReplaysAsRecorded) {
     const size_t open = line.find('('), space = line.rfind(' ', open);
     if (line[0] != '#' && open != std::string::npos) called.insert(line.substr(space + 1, open - space - 1));
   }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
+  for (int slot = 0; slot < kIdCount; ++slot) {
     const std::string name = kSlots[slot].name;
-    const bool primitive = IsPrimitiveSlot(slot);
+    const bool primitive = kSlots[slot].primitive != PrimitiveKind::kNone;
     if (primitive) continue;
     EXPECT_TRUE(called.count(name)) << name << " was not recorded";
   }

@@ -11,23 +11,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "../library_path.h"
 #include "entry/records.h"
+#include "host/library.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #define RAMP8_PLANTED_EXPORT
 #else
-#include <dlfcn.h>
-#include <unistd.h>
 #define RAMP8_PLANTED_EXPORT __attribute__((visibility("default")))
 #endif
 
 extern "C" RAMP8_PLANTED_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* name, char* list, HostContext* context);
 
 namespace {
-
-typedef BootstrapRoutine(ENTRY* DriverEntry)(const char* name, char* list, HostContext* context);
 
 struct PlantState {
   int frame = 2, x = 123, y = 45;
@@ -72,23 +67,20 @@ void UnloadCopy();
 bool LoadCopy() {
   if (gPlant.entry) return true;
   const std::string own = LibraryPathOf(reinterpret_cast<const void*>(&_zpdevdebug));
-  const std::string folder = own.substr(0, NameStart(own));
+  const std::string folder = FolderOf(own);
 #if defined(_WIN32)
   char temp[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof temp, temp);
   const std::string scratch = length > 0 && length < sizeof temp ? std::string(temp, length) : folder;
   SweepStaleCopies(scratch);
   gPlant.copy = scratch + "ramp8_planted_driver_" + std::to_string(GetCurrentProcessId()) + ".dll";
-  if (!CopyFile(folder + "ramp8.dll", gPlant.copy)) return false;
-  HMODULE module = LoadLibraryA(gPlant.copy.c_str());
-  gPlant.module = module;
-  gPlant.entry = module ? reinterpret_cast<DriverEntry>(reinterpret_cast<void*>(GetProcAddress(module, "_zpdevdebug")))
-                        : nullptr;
 #else
   gPlant.copy = folder + "libramp8_planted_driver_" + std::to_string(getpid()) + ".so";
-  if (!CopyFile(folder + "libramp8.so", gPlant.copy)) return false;
-  gPlant.module = dlopen(gPlant.copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-  gPlant.entry = gPlant.module ? reinterpret_cast<DriverEntry>(dlsym(gPlant.module, "_zpdevdebug")) : nullptr;
+#endif
+  if (!CopyFile(folder + kDriverLibrary, gPlant.copy)) return false;
+  gPlant.module = LibraryOpen(gPlant.copy.c_str());
+  gPlant.entry = gPlant.module ? reinterpret_cast<DriverEntry>(LibrarySymbol(gPlant.module, "_zpdevdebug")) : nullptr;
+#if !defined(_WIN32)
   std::remove(gPlant.copy.c_str());  // loaded: the file is no longer needed
   if (gPlant.module) std::atexit(UnloadCopy);
 #endif
@@ -123,7 +115,7 @@ int SLOT PlantedBootstrap(DeviceRecord* device) {
 // Registered when the copy is loaded: runs at exit or unload, before this
 // library's state is destroyed.
 void UnloadCopy() {
-  if (gPlant.module) dlclose(gPlant.module);
+  if (gPlant.module) LibraryClose(gPlant.module);
   gPlant.module = nullptr;
 }
 #endif
@@ -134,7 +126,7 @@ void UnloadCopy() {
 // Unloaded by the host (not at exit): the copy goes too.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && !reserved && gPlant.module) {
-    FreeLibrary(static_cast<HMODULE>(gPlant.module));
+    LibraryClose(gPlant.module);
     DeleteFileA(gPlant.copy.c_str());
   }
   return TRUE;

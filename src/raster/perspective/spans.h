@@ -93,6 +93,8 @@ inline void DrawPixel(const PixelSource& p, uint8_t* out, uint32_t* depth, uint3
     v += (kSwap ? d ^ 0xAAu : d) << 16;
     u += (kSwap ? d : d ^ 0xAAu) << 16;
   }
+  static_assert(R.texels() == (R.screenDoor ? TexelLayout{256, 256} : TexelLayout{128, 512}),
+                "the rows read the texels the contract gives their handler");
   uint8_t texel;
   if constexpr (R.screenDoor) {
     texel = p.texels[((v >> 16) & 0xFF00u) | (u >> 24)];
