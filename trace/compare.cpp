@@ -4,13 +4,6 @@
 
 #include "names.h"
 
-void ReadPalette(const Lane& lane, uint8_t* palette) {
-  std::memset(palette, 0, 1024);
-  const void* get = lane.driverSlot[kIdGetPaletteEntries];
-  const uint32_t query[3] = {0, 256, WordOf(palette)};
-  if (get) CallSlot(get, 3, query);
-}
-
 namespace {
 
 // Where two lanes' frames differ: the first pixel, then the palette.

@@ -1,12 +1,13 @@
 // One driver of a replay: the library, the host memory it is given, what
 // the host contract lets its next calls do, the slots it filled, and the
-// window it shows frames in.
+// window it shows frames in; and one call made on it.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "host/loader.h"
+#include "reader.h"
 #include "host/window.h"
 #include "mirror.h"
 #include "rules.h"
@@ -37,5 +38,17 @@ struct Outcome {
   int nestedMissing = 0;  // recorded host-routine calls the driver did not make, or made beyond
 };
 
+struct ReplayOptions;
+
+// One recorded call (with the host-routine calls recorded inside it) made on
+// the lane: its arguments translated to the lane's memory, the walk and the
+// contract rules checked, the routine the driver put into the slot called,
+// its answer and outputs taken, and what it changed tracked. entryName is
+// the name the last entry call gave.
+Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, const std::string& entryName,
+                const std::vector<Event>& nested);
+// A host's own routine put into a callback slot, or taken out: its player
+// (the recorded answers) stands in the lane's record meanwhile.
+void LaneHostSlot(Lane& lane, const Event& e);
 // The driver's palette, 256 entries of 4 bytes (zeros without one).
 void ReadPalette(const Lane& lane, uint8_t* palette);

@@ -58,7 +58,7 @@ void SmallTrianglesThroughSlot144(benchmark::State& state) {
   for (int y = 0; y + 2 <= kHeight; y += 3)
     for (int x = 1; x + 4 <= kWidth; x += 6) batch.Add(x, y, x - 1, y + 2, x + 4, y + 2);
   batch.Link();
-  const PrimitiveSlot slot = kPlainPrimitives[SlotIndex(144)];
+  const PrimitiveSlot slot = kPlainPrimitives[PrimitiveNumber(kSlotTextured)];
   const uint8_t* shadeRow = s.ShadeTable() + 12 * 256;
   const double count = double(batch.triangles.size());
   const auto [slotRate, plainRate] = AlternatingRates(
@@ -102,7 +102,7 @@ void FlatFillAgainstMemset(benchmark::State& state) {
     v[i].screenY = ys[i] << 16;
     polygon->vertices[i] = &v[i];
   }
-  const PrimitiveSlot fill = kPlainPrimitives[SlotIndex(112)];
+  const PrimitiveSlot fill = kPlainPrimitives[PrimitiveNumber(kSlotFill)];
   std::fill(s.frame.begin(), s.frame.end(), 0);
   fill(polygon, 0);
   const int pixels = s.CountChanged(0);

@@ -19,13 +19,6 @@ namespace bench_raster {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-// Position of a primitive offset in the slot tables.
-constexpr int SlotIndex(int offset) {
-  int i = 0;
-  while (kPrimitiveOffsets[i] != offset) ++i;
-  return i;
-}
-
 // A 640 x 480 camera with depth, the tables the spans read and a texture
 // without transparent texels (every pixel takes the full path).
 struct Screen {

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 
 #include "colour/internal.h"
 #include "entry/alloc.h"
 #include "entry/entry.h"
+#include "seeded.h"
 
 namespace colour_test {
 
@@ -81,8 +81,8 @@ class ColourFixture : public ::testing::Test {
     SetPaletteEntry(i, static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   }
   static void RandomPalette(uint32_t seed) {
-    std::mt19937 random(seed);
-    for (int i = 0; i < 256; ++i) SetEntry(i, random() & 255, random() & 255, random() & 255);
+    Random random(seed);
+    for (int i = 0; i < 256; ++i) SetEntry(i, random.Word() & 255, random.Word() & 255, random.Word() & 255);
   }
   // Palette as device open builds it for a display without a palette.
   static void OpenPalette(float gamma) {

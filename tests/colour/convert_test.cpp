@@ -1,7 +1,6 @@
 // convertImage: the 8-bit conversions (palette table, third byte, direct and
 // diffused matching) and the 15/16-bit packing.
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "colour_fixture.h"
@@ -218,8 +217,8 @@ TEST_F(ConvertImageTest, RowPaddingIsCleared) {
           SCOPED_TRACE(::testing::Message() << width << " x 17 at " << depth << " bits, flags " << flags
                                             << ", source depth " << sourceDepth);
           SourceImage source(width, 17, sourceDepth);
-          std::mt19937 random(width);
-          for (uint8_t& byte : source.pixels) byte = random() & 255;
+          Random random(width);
+          for (uint8_t& byte : source.pixels) byte = random.Word() & 255;
           const int used = depth == 8 ? width : 2 * width;
           const int stride = (used + 3) & ~3;
           void* dirty = DriverAlloc(static_cast<size_t>(stride) * 17);
@@ -278,9 +277,9 @@ TEST_F(ConvertImageTest, DirectMatching) {
       for (int flags : {0, 2}) {
         SCOPED_TRACE(::testing::Message() << "gamma " << gamma << " depth " << sourceDepth << " flags " << flags);
         SourceImage source(37, 9, sourceDepth);
-        std::mt19937 random(sourceDepth + flags);
-        for (uint8_t& byte : source.pixels) byte = random() & 255;
-        for (uint8_t& byte : source.palette) byte = random() & 255;
+        Random random(sourceDepth + flags);
+        for (uint8_t& byte : source.pixels) byte = random.Word() & 255;
+        for (uint8_t& byte : source.palette) byte = random.Word() & 255;
         RasterRecord out{};
         ASSERT_EQ(Convert(source, &out, flags), &out);
         EXPECT_EQ(out.stride, 40);

@@ -1,7 +1,6 @@
 // Nearest-colour search: the octree against plain search, ties, the split
 // rules, the failed split through the allocation seam and the match set.
 #include <cstring>
-#include <random>
 
 #include "colour_fixture.h"
 
@@ -19,10 +18,10 @@ TEST_F(NearestColourTree, AgreesWithPlainSearch) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     RandomPalette(seed);
-    std::mt19937 random(seed * 7919);
+    Random random(seed * 7919);
     if (seed % 3 == 0) {
       uint32_t words[8];
-      for (uint32_t& word : words) word = random();
+      for (uint32_t& word : words) word = random.Word();
       MaskWords(words);
     } else if (seed % 3 == 1) {
       MaskAll();
@@ -33,7 +32,7 @@ TEST_F(NearestColourTree, AgreesWithPlainSearch) {
     std::memcpy(mask, gColour.matchMask, sizeof mask);
     for (int n = 0; n < 20000; ++n) {
       // Half the queries near earlier ones, so the tree grows deep in places.
-      int r = random() & 255, g = random() & 255, b = random() & 255;
+      int r = random.Word() & 255, g = random.Word() & 255, b = random.Word() & 255;
       if (n & 1) {
         r = (r & 0xF0) | 0x08;
         g = (g & 0xF0) | 0x08;
@@ -65,8 +64,8 @@ TEST_F(NearestColourTree, OneCandidateAnswersEverythingWithoutSplitting) {
   MaskOnly({77});
   ResetColourMatching();
   AllocSetHooks({0, 0, -1});
-  std::mt19937 random(3);
-  for (int n = 0; n < 500; ++n) ASSERT_EQ(NearestColour(random() & 255, random() & 255, random() & 255), 77);
+  Random random(3);
+  for (int n = 0; n < 500; ++n) ASSERT_EQ(NearestColour(random.Word() & 255, random.Word() & 255, random.Word() & 255), 77);
   EXPECT_EQ(AllocCount(), 0);
 }
 
@@ -75,8 +74,8 @@ TEST_F(NearestColourTree, EqualLinearColoursLeaveOnlyTheLowerIndex) {
   SetEntry(20, 40, 50, 60);
   SetEntry(30, 40, 50, 60);
   ResetColourMatching();
-  std::mt19937 random(4);
-  for (int n = 0; n < 3000; ++n) ASSERT_NE(NearestColour(random() & 255, random() & 255, random() & 255), 30);
+  Random random(4);
+  for (int n = 0; n < 3000; ++n) ASSERT_NE(NearestColour(random.Word() & 255, random.Word() & 255, random.Word() & 255), 30);
   EXPECT_EQ(NearestColour(40, 50, 60), 20);
 
   // At gamma 2.2 the darkest display values are all linear 0.
@@ -116,9 +115,9 @@ TEST_F(NearestColourTree, DescentStopsAtTheDepthBudget) {
   long before = AllocLiveBlocks();
   NearestColour(100, 100, 100);
   EXPECT_LE(AllocLiveBlocks() - before, 8 * 8);
-  std::mt19937 random(1);
+  Random random(1);
   for (int n = 0; n < 2000; ++n) {
-    int v = random() & 255;
+    int v = random.Word() & 255;
     ASSERT_EQ(NearestColour(v, v, v), v);
   }
 }
@@ -206,8 +205,8 @@ TEST_F(NearestColourTree, ReleaseFreesTheWholeTree) {
   RandomPalette(4);
   long before = AllocLiveBlocks();
   ResetColourMatching();
-  std::mt19937 random(6);
-  for (int n = 0; n < 5000; ++n) NearestColour(random() & 255, random() & 255, random() & 255);
+  Random random(6);
+  for (int n = 0; n < 5000; ++n) NearestColour(random.Word() & 255, random.Word() & 255, random.Word() & 255);
   EXPECT_GT(AllocLiveBlocks(), before + 100);
   ReleaseColourMatching();
   EXPECT_EQ(AllocLiveBlocks(), before);

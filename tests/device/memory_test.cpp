@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "device_fixture.h"
+#include "seeded.h"
 
 namespace {
 
@@ -87,13 +87,13 @@ TEST_F(MemoryTest, FillRectOnBackToBackRows) {
 
 // The wide fill matches the plain 32-bit fill byte for byte from every start.
 TEST(FillRow, WideMatchesPlain) {
-  std::mt19937 random(20240611);
+  Random random(20240611);
   alignas(16) uint8_t wide[400], plain[400];
   for (int n = 0; n < 3000; ++n) {
     const bool halves = n & 1;
-    const int start = static_cast<int>(random() % 32) & (halves ? ~1 : ~0);
-    const int length = static_cast<int>(random() % 340) & (halves ? ~1 : ~0);
-    const uint32_t value = random();
+    const int start = static_cast<int>(random.Word() % 32) & (halves ? ~1 : ~0);
+    const int length = static_cast<int>(random.Word() % 340) & (halves ? ~1 : ~0);
+    const uint32_t value = random.Word();
     const uint32_t pattern = halves ? (value & 0xFFFF) * 0x10001u : (value & 0xFF) * 0x01010101u;
     std::memset(wide, 0x5A, sizeof wide);
     std::memset(plain, 0x5A, sizeof plain);

@@ -12,18 +12,9 @@
 #include "host/draw.h"
 #include "host/polygon.h"
 #include "host_device.h"
+#include "seeded.h"
 
 namespace {
-
-// Repeatable random numbers for the views and polygons.
-struct Random {
-  uint32_t state;
-  float Next() {  // 0..1
-    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    return static_cast<float>(state >> 8) / static_cast<float>(1 << 24);
-  }
-  float Between(float a, float b) { return a + (b - a) * Next(); }
-};
 
 double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
   const double dx = bx - ax, dy = by - ay;
@@ -71,20 +62,20 @@ TEST(ClipCoverage, CutPolygonsCoverWhatALargerCameraShows) {
   const Lighting flat = {{0, 0, 1}, 0, 1, 24};
   const float focal = H * 0.5f / std::tan(kFov / 2);
 
-  Random random{20240611};
+  Seeded<XorShift32> random(20240611);
   int clipped = 0, edgePixels = 0;
   double farthest = 0;
   for (int trial = 0; trial < 300; ++trial) {
     // Corners anywhere on the large camera, at depths 2..15, facing it.
     const int n = trial % 3 == 0 ? 4 : 3;
     std::vector<Vec3> corners;
-    const float cx = random.Between(-W, 2 * W), cy = random.Between(-H, 2 * H);
+    const float cx = random.Uniform(-W, 2 * W), cy = random.Uniform(-H, 2 * H);
     for (int k = 0; k < n; ++k) {
-      const float angle = 6.2831853f * (static_cast<float>(k) + random.Between(0.1f, 0.9f)) / static_cast<float>(n);
-      const float r = random.Between(0.3f, 1.2f) * W;
+      const float angle = 6.2831853f * (static_cast<float>(k) + random.Uniform(0.1f, 0.9f)) / static_cast<float>(n);
+      const float r = random.Uniform(0.3f, 1.2f) * W;
       const float px = std::clamp(cx + r * std::cos(angle), static_cast<float>(-W) + 1, 2.0f * W - 1);
       const float py = std::clamp(cy - r * std::sin(angle), static_cast<float>(-H) + 1, 2.0f * H - 1);
-      const float z = random.Between(2, 15);
+      const float z = random.Uniform(2, 15);
       corners.push_back({(px - W / 2.0f) * z / focal, -(py - H / 2.0f) * z / focal, -z});
     }
     const Mesh mesh = OneFace(corners);
@@ -147,7 +138,7 @@ bool InBounds(const VertexRecord* v, const HostCamera* camera, bool dot) {
 
 template <int kSet, int kIndex>
 int SLOT CheckedSlot(PolygonRecord* polygon, int flag) {
-  constexpr bool kDot = kIndex == PrimitiveIndex(kSlotDots) || kIndex == PrimitiveIndex(kSlotDotsVertexShade);
+  constexpr bool kDot = PrimitiveAt(offsetof(DeviceRecord, setA) + 4 * kIndex) == PrimitiveKind::kDots;
   ++gCheck.calls[kSet][kIndex];
   VertexRecord** corners = PolygonCorners(polygon);
   for (int i = 0; i < polygon->vertexCount; ++i) {
@@ -182,10 +173,11 @@ TEST(ClipBounds, NoSlotReceivesAVertexOutsideTheCamera) {
   CameraSetBackground(&camera, {10, 10, 40});
 
   // Geometry for every polygon slot, plus dots and polylines.
-  const int polygonSlots[] = {kSlotFill,     kSlotFillSmooth,     kSlotFillScreenDoor,     kSlotFillScreenDoorSmooth,
-                              kSlotTextured, kSlotTexturedSmooth, kSlotTexturedScreenDoor, kSlotTexturedScreenDoorSmooth};
+  std::vector<int> polygonSlots;
+  for (int slot : kPrimitiveOffsets)
+    if (PrimitiveAt(slot) == PrimitiveKind::kFill || PrimitiveAt(slot) == PrimitiveKind::kTextured) polygonSlots.push_back(slot);
   std::vector<SceneObject*> objects;
-  Random random{7};
+  Seeded<XorShift32> random(7);
   for (int i = 0; i < 16; ++i) {
     MaterialSettings m;
     m.slot = polygonSlots[i % 8];
@@ -193,7 +185,7 @@ TEST(ClipBounds, NoSlotReceivesAVertexOutsideTheCamera) {
     m.opacity = 170;
     m.colour = {200, 120, 60};
     SceneObject* o = new SceneObject{i % 3 == 0 ? MeshSphere(1, 10, 6) : MeshCube(1.5f, i % 2 == 1), {},
-                                     {random.Between(-6, 6), random.Between(0, 2), random.Between(-6, 6)}};
+                                     {random.Uniform(-6, 6), random.Uniform(0, 2), random.Uniform(-6, 6)}};
     MaterialInit(session, &o->material, m);
     if (SlotIsTextured(m.slot)) {
       ASSERT_TRUE(MaterialSetTexture(session, &o->material, ImageChecker(64, 4, {250, 240, 200}, {60, 90, 160})));
@@ -216,7 +208,7 @@ TEST(ClipBounds, NoSlotReceivesAVertexOutsideTheCamera) {
     MaterialInit(session, material, s);
   }
   std::vector<Vec3> points;
-  for (int i = 0; i < 300; ++i) points.push_back({random.Between(-8, 8), random.Between(-1, 4), random.Between(-8, 8)});
+  for (int i = 0; i < 300; ++i) points.push_back({random.Uniform(-8, 8), random.Uniform(-1, 4), random.Uniform(-8, 8)});
   std::vector<int32_t> shades(points.size(), ShadeFixed(20));
 
   gCheck = {};
@@ -227,13 +219,13 @@ TEST(ClipBounds, NoSlotReceivesAVertexOutsideTheCamera) {
 
   long clipped = 0;
   for (int view = 0; view < 200; ++view) {
-    const Vec3 eye = {random.Between(-7, 7), random.Between(0.2f, 4), random.Between(-7, 7)};
-    const Vec3 target = {random.Between(-5, 5), random.Between(-1, 2), random.Between(-5, 5)};
-    camera.settings.fovY = random.Between(0.4f, 1.8f);
-    camera.settings.nearZ = random.Between(0.05f, 1.0f);
-    camera.settings.farZ = random.Between(8, 60);  // often inside the scene, so the far plane cuts too
+    const Vec3 eye = {random.Uniform(-7, 7), random.Uniform(0.2f, 4), random.Uniform(-7, 7)};
+    const Vec3 target = {random.Uniform(-5, 5), random.Uniform(-1, 2), random.Uniform(-5, 5)};
+    camera.settings.fovY = random.Uniform(0.4f, 1.8f);
+    camera.settings.nearZ = random.Uniform(0.05f, 1.0f);
+    camera.settings.farZ = random.Uniform(8, 60);  // often inside the scene, so the far plane cuts too
     camera.settings.perspective = view % 5 != 4;
-    camera.settings.viewHeight = random.Between(2, 12);
+    camera.settings.viewHeight = random.Uniform(2, 12);
     CameraProjectionRecord(camera.settings, &camera.record, &camera.projection);
     CameraLookAt(&camera, eye, target, {0, 1, 0});
     FrameBegin(&camera);

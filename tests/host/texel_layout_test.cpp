@@ -91,21 +91,13 @@ TEST_P(TexelLayoutTest, EachQuadrantShowsInItsQuarter) {
   CameraDestroy(&camera);
 }
 
-// The opaque perspective-correct handlers (128 x 128 at 512 units per texel)
-// are not in the handler table yet, whose perspective columns hold the affine
-// handlers meanwhile; their cases join when they are.
-bool HandlerExists(int slot, uint8_t style, bool perspective) {
-  const bool opaque = slot == kSlotTextured || slot == kSlotTexturedSmooth;
-  return !(opaque && perspective && (style & kStylePerspective));
-}
-
 std::vector<LayoutCase> Cases() {
   std::vector<LayoutCase> cases;
-  for (int slot : {kSlotTextured, kSlotTexturedSmooth, kSlotTexturedScreenDoor, kSlotTexturedScreenDoorSmooth})
-    for (uint8_t style = 0; style < 8; ++style)
+  for (int slot : kPrimitiveOffsets)
+    for (uint8_t style = 0; style < 8 && SlotIsTextured(slot); ++style)
       for (bool perspective : {true, false})
         for (SlotSet set : {SlotSet::A, SlotSet::B})
-          if (HandlerExists(slot, style, perspective)) cases.push_back({slot, style, perspective, set});
+          cases.push_back({slot, style, perspective, set});
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Slots, TexelLayoutTest, ::testing::ValuesIn(Cases()),

@@ -23,14 +23,9 @@ using textured_test::Texture;
 constexpr int kWidth = 48, kHeight = 40;
 constexpr int kShortDepthRows = 30;
 
-// Position of a set A offset in the slot sets; set B's offsets are 256 on.
-constexpr int SlotIndex(int offset) {
-  int i = 0;
-  while (kPrimitiveOffsets[i] != offset) ++i;
-  return i;
-}
-PrimitiveSlot Plain(int offset) { return kPlainPrimitives[SlotIndex(offset)]; }
-PrimitiveSlot Depth(int offset) { return kDepthPrimitives[SlotIndex(offset - 256)]; }
+// A set A slot's routine, and its depth-tested twin in set B.
+PrimitiveSlot Plain(int offset) { return kPlainPrimitives[PrimitiveNumber(offset)]; }
+PrimitiveSlot Depth(int offset) { return kDepthPrimitives[PrimitiveNumber(offset)]; }
 
 struct Point {
   int x, y;
@@ -52,35 +47,35 @@ struct Case {
 // Left edges step straight down; right edges of these triangles step one
 // pixel a row, and the first row already takes one step.
 const Case kCases[] = {
-    {"fill below the camera", Plain(112), 3, {{{10, 30}, {10, 50}, {30, 50}}}, false,
+    {"fill below the camera", Plain(kSlotFill), 3, {{{10, 30}, {10, 50}, {30, 50}}}, false,
      "FillSpan", CheckedBuffer::kFrame, kHeight, 10, 21, {10, 39}},
-    {"fast span right of the camera", Plain(144), 3, {{{30, 5}, {30, 25}, {50, 25}}}, false,
+    {"fast span right of the camera", Plain(kSlotTextured), 3, {{{30, 5}, {30, 25}, {50, 25}}}, false,
      "FastSpan", CheckedBuffer::kFrame, 23, 30, 49, {46, 21}},
-    {"noise span left of the camera", Plain(152), 3, {{{10, 5}, {-10, 25}, {10, 25}}}, false,
+    {"noise span left of the camera", Plain(kSlotTexturedScreenDoor), 3, {{{10, 5}, {-10, 25}, {10, 25}}}, false,
      "NoiseSpan", CheckedBuffer::kFrame, 15, -1, 10, {1, 14}},
-    {"top vertex above the camera", Plain(116), 3, {{{10, -5}, {10, 15}, {30, 15}}}, false,
+    {"top vertex above the camera", Plain(kSlotFillSmooth), 3, {{{10, -5}, {10, 15}, {30, 15}}}, false,
      "DrawAffineTriangle", CheckedBuffer::kRowTable, -5, 10, 10, {-1, -1}},
-    {"polyline below the camera", Plain(96), 2, {{{5, 45}, {5, 30}}}, false,
+    {"polyline below the camera", Plain(kSlotPolyline), 2, {{{5, 45}, {5, 30}}}, false,
      "Segment", CheckedBuffer::kFrame, kHeight, 5, 6, {5, 39}},
-    {"dot left of the camera", Plain(64), 3, {{{-3, 7}, {4, 7}, {0, 0}}}, false,
+    {"dot left of the camera", Plain(kSlotDots), 3, {{{-3, 7}, {4, 7}, {0, 0}}}, false,
      "PutDot", CheckedBuffer::kFrame, 7, -3, -2, {4, 7}},
-    {"depth fill past the depth rows", Depth(368), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
+    {"depth fill past the depth rows", Depth(kSlotFill), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
      "FillSpan", CheckedBuffer::kDepth, kShortDepthRows, 10, 21, {10, 29}},
-    {"depth fast span past the depth rows", Depth(400), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
+    {"depth fast span past the depth rows", Depth(kSlotTextured), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
      "FastSpan", CheckedBuffer::kDepth, kShortDepthRows, 10, 21, {10, 29}},
-    {"depth noise span past the depth rows", Depth(408), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
+    {"depth noise span past the depth rows", Depth(kSlotTexturedScreenDoor), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
      "NoiseSpan", CheckedBuffer::kDepth, kShortDepthRows, 10, 21, {10, 29}},
-    {"depth polyline past the depth rows", Depth(352), 2, {{{5, 35}, {5, 20}}}, true,
+    {"depth polyline past the depth rows", Depth(kSlotPolyline), 2, {{{5, 35}, {5, 20}}}, true,
      "Segment", CheckedBuffer::kDepth, kShortDepthRows, 5, 6, {5, 29}},
-    {"depth dot past the depth rows", Depth(320), 3, {{{6, 33}, {7, 3}, {0, 0}}}, true,
+    {"depth dot past the depth rows", Depth(kSlotDots), 3, {{{6, 33}, {7, 3}, {0, 0}}}, true,
      "PutDot", CheckedBuffer::kDepth, 33, 6, 7, {7, 3}},
-    {"perspective span right of the camera", Plain(144), 3, {{{30, 5}, {30, 25}, {50, 25}}}, false,
+    {"perspective span right of the camera", Plain(kSlotTextured), 3, {{{30, 5}, {30, 25}, {50, 25}}}, false,
      "RowLoop", CheckedBuffer::kFrame, 23, 30, 49, {46, 21}, 2},
-    {"screen-door perspective span left of the camera", Plain(152), 3, {{{10, 5}, {-10, 25}, {10, 25}}}, false,
+    {"screen-door perspective span left of the camera", Plain(kSlotTexturedScreenDoor), 3, {{{10, 5}, {-10, 25}, {10, 25}}}, false,
      "RowLoop", CheckedBuffer::kFrame, 15, -1, 10, {1, 14}, 2},
-    {"perspective top vertex above the camera", Plain(148), 3, {{{10, -5}, {10, 15}, {30, 15}}}, false,
+    {"perspective top vertex above the camera", Plain(kSlotTexturedSmooth), 3, {{{10, -5}, {10, 15}, {30, 15}}}, false,
      "DrawPerspective", CheckedBuffer::kRowTable, -5, 10, 10, {-1, -1}, 3},
-    {"depth perspective span past the depth rows", Depth(400), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
+    {"depth perspective span past the depth rows", Depth(kSlotTextured), 3, {{{10, 20}, {10, 35}, {25, 35}}}, true,
      "RowLoop", CheckedBuffer::kDepth, kShortDepthRows, 10, 21, {10, 29}, 6},
 };
 
@@ -147,8 +142,8 @@ TEST(Checked, BrokenCallingRulesAreNamedAndSkipped) {
     uint8_t style;
   };
   std::vector<Call> calls;
-  for (int i = 0; i < 14; ++i) {
-    const bool textured = kPrimitiveOffsets[i] >= 144;
+  for (int i = 0; i < kPrimitiveSlots; ++i) {
+    const bool textured = PrimitiveAt(kPrimitiveOffsets[i]) == PrimitiveKind::kTextured;
     for (uint8_t style = 0; style < (textured ? 8 : 1); ++style) {
       calls.push_back({kPlainPrimitives[i], textured, style});
       calls.push_back({kDepthPrimitives[i], textured, style});

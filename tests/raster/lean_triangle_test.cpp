@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "raster/handlers.h"
 #include "raster/polygon.h"
 #include "raster/raster.h"
 #include "checked_record.h"
+#include "seeded.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -27,32 +27,33 @@ constexpr int kCasesPerEntry = 24;
 // The slot of each group (base / 8): set A's textured polygon slots for the
 // groups without depth, set B's while the depth buffer is on for the others.
 PrimitiveSlot SlotOfGroup(int group) {
-  static const int kOffsets[4] = {144, 152, 148, 156};  // groups 0, 2, 4, 6 (and their depth twins)
-  const int offset = kOffsets[group >> 1];
-  int i = 0;
-  while (kPrimitiveOffsets[i] != offset) ++i;
-  return (group & 1 ? kDepthPrimitives : kPlainPrimitives)[i];
+  for (int i = 0; i < kPrimitiveSlots; ++i) {
+    const DeviceSlot& s = DeviceSlotAt(kPrimitiveOffsets[i]);
+    if (s.primitive == PrimitiveKind::kTextured && GroupOf(s.features, group & 1) == group)
+      return (group & 1 ? kDepthPrimitives : kPlainPrimitives)[i];
+  }
+  return nullptr;
 }
 
-void RandomTriangle(std::mt19937& r, Polygon& p) {
+void RandomTriangle(Random& r, Polygon& p) {
   p.record()->vertexCount = 3;
-  p.record()->shade = static_cast<int32_t>(r() % 0x200000);
-  p.material.opacity = static_cast<uint8_t>(r());
+  p.record()->shade = static_cast<int32_t>(r.Word() % 0x200000);
+  p.material.opacity = static_cast<uint8_t>(r.Word());
   // Small triangles mostly (the lean path's case), some across the camera.
-  const bool small = r() % 4 != 0;
-  const int cx = static_cast<int>(r() % (kWidth + 1)), cy = static_cast<int>(r() % (kHeight + 1));
+  const bool small = r.Word() % 4 != 0;
+  const int cx = static_cast<int>(r.Word() % (kWidth + 1)), cy = static_cast<int>(r.Word() % (kHeight + 1));
   for (int i = 0; i < 3; ++i) {
     VertexRecord& v = p[i];
     const int reach = small ? 4 : 40;
-    const int x = std::clamp(cx + static_cast<int>(r() % (2 * reach + 1)) - reach, 0, kWidth);
-    const int y = std::clamp(cy + static_cast<int>(r() % (2 * reach + 1)) - reach, 0, kHeight);
-    v.screenX = x << 16 | (x < kWidth ? static_cast<int32_t>(r() & 0xFFFF) : 0);
-    v.screenY = y << 16 | (y < kHeight ? static_cast<int32_t>(r() & 0xFFFF) : 0);
-    v.screenZ = static_cast<int32_t>(r());
-    v.cameraZ = 1.0f + static_cast<float>(r() % 1024) / 256.0f;
-    v.u = static_cast<int32_t>(r() & 0xFFFFFF);
-    v.v = static_cast<int32_t>(r() & 0xFFFFFF);
-    v.shade = static_cast<int32_t>(r() % 0x200000);
+    const int x = std::clamp(cx + static_cast<int>(r.Word() % (2 * reach + 1)) - reach, 0, kWidth);
+    const int y = std::clamp(cy + static_cast<int>(r.Word() % (2 * reach + 1)) - reach, 0, kHeight);
+    v.screenX = x << 16 | (x < kWidth ? static_cast<int32_t>(r.Word() & 0xFFFF) : 0);
+    v.screenY = y << 16 | (y < kHeight ? static_cast<int32_t>(r.Word() & 0xFFFF) : 0);
+    v.screenZ = static_cast<int32_t>(r.Word());
+    v.cameraZ = 1.0f + static_cast<float>(r.Word() % 1024) / 256.0f;
+    v.u = static_cast<int32_t>(r.Word() & 0xFFFFFF);
+    v.v = static_cast<int32_t>(r.Word() & 0xFFFFFF);
+    v.shade = static_cast<int32_t>(r.Word() % 0x200000);
     p.record()->vertices[i] = &v;
   }
 }
@@ -60,20 +61,20 @@ void RandomTriangle(std::mt19937& r, Polygon& p) {
 TEST(LeanTriangle, SlotsDrawAsTheirHandlers) {
   [[maybe_unused]] const NoRangeViolations inRange;
   std::vector<uint8_t> texels(256 * 256);
-  std::mt19937 textureRandom(3);
-  for (uint8_t& t : texels) t = textureRandom() % 5 == 0 ? 0 : static_cast<uint8_t>(textureRandom());
+  Random textureRandom(3);
+  for (uint8_t& t : texels) t = textureRandom.Word() % 5 == 0 ? 0 : static_cast<uint8_t>(textureRandom.Word());
   int drawn = 0;
   for (int group = 0; group < 8; ++group) {
     for (int style = 0; style < 8; ++style) {
       for (int mask : {7, 5}) {
         const TriangleHandler handler = HandlerTable[group * 8 + (style & mask)];
         for (int seed = 0; seed < kCasesPerEntry; ++seed) {
-          std::mt19937 r(static_cast<uint32_t>(((group * 8 + style) * 8 + mask) * 1000 + seed));
+          Random r(static_cast<uint32_t>(((group * 8 + style) * 8 + mask) * 1000 + seed));
           Polygon p({}, texels.data());
           RandomTriangle(r, p);
-          p.material.styleFlags = static_cast<uint8_t>(style | (r() & 0xF8));
+          p.material.styleFlags = static_cast<uint8_t>(style | (r.Word() & 0xF8));
           const int reverse = seed & 1;
-          const uint32_t depthBase = r();
+          const uint32_t depthBase = r.Word();
           Canvas slot(kWidth, kHeight), general(kWidth, kHeight);
           for (Canvas* c : {&slot, &general}) {
             for (int y = 0; y < kHeight; ++y)

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "perspective_model.h"
+#include "seeded.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -47,8 +47,8 @@ bool Covered(double ws, double we, int n) {
 }
 
 TEST(PerspectiveAccuracy, SamplesWithinTheBoundOnRandomTriangles) {
-  std::mt19937 random(2024);
-  auto unit = [&] { return static_cast<float>(random() >> 8) / 16777216.0f; };
+  Random random(2024);
+  auto unit = [&] { return static_cast<float>(random.Word() >> 8) / 16777216.0f; };
   long samples = 0;
   double worst = 0;
   long outside = 0;
@@ -60,12 +60,12 @@ TEST(PerspectiveAccuracy, SamplesWithinTheBoundOnRandomTriangles) {
       p.record()->vertexCount = 3;
       for (int i = 0; i < 3; ++i) {
         VertexRecord& v = p[i];
-        v.screenX = static_cast<int32_t>(random() % 321) << 16;
-        v.screenY = static_cast<int32_t>(random() % 201) << 16;
+        v.screenX = static_cast<int32_t>(random.Word() % 321) << 16;
+        v.screenY = static_cast<int32_t>(random.Word() % 201) << 16;
         v.cameraZ = 1.0f + 3.0f * unit();
         v.screenZ = static_cast<int32_t>(0x40000000 / v.cameraZ);
-        v.u = static_cast<int32_t>(random() % 65536);
-        v.v = static_cast<int32_t>(random() % 65536);
+        v.u = static_cast<int32_t>(random.Word() % 65536);
+        v.v = static_cast<int32_t>(random.Word() % 65536);
         p.record()->vertices[i] = &v;
       }
       p.material.opacity = 255;

@@ -3,16 +3,16 @@
 // vertices, both drawing directions, flat tops and bottoms, coordinates
 // across several texture periods, depth ties and every lighting.
 //
-// RAMP8_MODEL_SEED=<case> prints that case's triangles.
+// RAMP8_SEED=<case> runs that case alone and prints its triangles.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "perspective_model.h"
 #include "raster/handlers.h"
+#include "seeded.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -28,14 +28,6 @@ Kind KindOf(const Features& f) {
                                                       : Light::kSmooth;
   return {light, f.depth, f.jitter(), f.screenDoor};
 }
-
-struct Random {
-  std::mt19937 engine;
-  explicit Random(uint32_t seed) : engine(seed) {}
-  uint32_t Word() { return engine(); }
-  int Between(int low, int high) { return low + static_cast<int>(Word() % uint32_t(high - low + 1)); }
-  float Unit() { return static_cast<float>(Word() >> 8) / 16777216.0f; }
-};
 
 constexpr int kWidth = 72, kHeight = 56;
 
@@ -82,14 +74,14 @@ TEST(PerspectiveModel, EveryHandlerAgreesWithThePlainModel) {
   std::vector<uint8_t> texels(256 * 256);
   Random textureRandom(5);
   for (uint8_t& t : texels) t = textureRandom.Between(0, 7) == 0 ? 0 : static_cast<uint8_t>(textureRandom.Word());
-  const char* replay = std::getenv("RAMP8_MODEL_SEED");
+  const long replay = ReplayedSeed();
   int compared = 0;
   long perspectivePixels = 0, affinePixels = 0, changed = 0;
   for (const HandlerInfo& h : kTriangleHandlers) {
     if (!h.features.perspective()) continue;
     const Kind kind = KindOf(h.features);
     for (int seed = 0; seed < kCases; ++seed) {
-      if (replay && seed != std::atoi(replay)) continue;
+      if (replay >= 0 && seed != replay) continue;
       Random r(static_cast<uint32_t>(seed) * 7919u + 3);
       Canvas driver(kWidth, kHeight), model(kWidth, kHeight);
       const int phaseX = r.Between(0, 7), phaseY = r.Between(0, 7);
@@ -102,7 +94,7 @@ TEST(PerspectiveModel, EveryHandlerAgreesWithThePlainModel) {
         Polygon p({}, texels.data());
         p.record()->vertexCount = 3;
         for (int i = 0; i < 3; ++i) p.record()->vertices[i] = &p[i];
-        RandomTriangle(r, p, replay != nullptr);
+        RandomTriangle(r, p, replay >= 0);
         driver.Install(phaseX, phaseY);
         h.handler(p.record(), &p[0], &p[1], &p[2]);
         model.Install(phaseX, phaseY);
@@ -121,7 +113,7 @@ TEST(PerspectiveModel, EveryHandlerAgreesWithThePlainModel) {
         for (int x = 0; x < kWidth; ++x) changed += model.Pixel(x, y) != 0;
     }
   }
-  EXPECT_EQ(compared, replay ? 16 : 16 * kCases);
+  EXPECT_EQ(compared, replay >= 0 ? 16 : 16 * kCases);
   std::printf("%ld perspective and %ld affine pixels considered, %ld drawn\n", perspectivePixels, affinePixels, changed);
 }
 

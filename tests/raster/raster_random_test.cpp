@@ -4,20 +4,20 @@
 // folds a hash of the frame and depth rows into its group's hash, which is
 // compared with the value recorded once the worked cases passed.
 //
-// Replay one case: RAMP8_RASTER_SEED=<case> prints that case's primitives
+// Replay one case: RAMP8_SEED=<case> prints that case's primitives
 // and hash for every group and skips the recorded comparison.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "raster/handlers.h"
 #include "raster/perspective/families.h"
 #include "raster/raster.h"
 #include "checked_record.h"
+#include "seeded.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -35,15 +35,6 @@ struct Fnv {
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < n; ++i) value = (value ^ p[i]) * 0x100000001B3ull;
   }
-};
-
-// Raw mt19937 words only: the distributions differ between libraries.
-struct Random {
-  std::mt19937 engine;
-  explicit Random(uint32_t seed) : engine(seed) {}
-  uint32_t Word() { return engine(); }
-  int Below(int n) { return static_cast<int>(Word() % static_cast<uint32_t>(n)); }
-  int Between(int low, int high) { return low + Below(high - low + 1); }
 };
 
 enum class Kind { kSlot, kHandler };
@@ -146,20 +137,17 @@ uint64_t RunCase(const Group& group, int seed, std::vector<uint8_t>& texels, boo
   return hash.value;
 }
 
+// Every primitive slot of both sets (the depth-tested routines in set B),
+// then every handler.
 std::vector<Group> Groups() {
-  static const char* const kSlotNames[14] = {"dots",        "dotsVertexShade",   "outline",
-                                             "outlineVertexShade", "polyline", "polylineVertexShade",
-                                             "fillFlat",    "fillSmooth",        "fillFlatScreenDoor",
-                                             "fillSmoothScreenDoor", "polygonFlat", "polygonSmooth",
-                                             "polygonScreenDoor", "polygonSmoothScreenDoor"};
   std::vector<Group> groups;
-  for (int set = 0; set < 2; ++set)
-    for (int i = 0; i < 14; ++i) {
-      const int offset = kPrimitiveOffsets[i] + 256 * set;
-      groups.push_back({std::string(set ? "B" : "A") + std::to_string(offset) + " " + kSlotNames[i], Kind::kSlot,
-                        set ? kDepthPrimitives[i] : kPlainPrimitives[i], nullptr, i < 6 ? 0 : 3, false,
-                        kPrimitiveOffsets[i] >= 144});
-    }
+  for (const DeviceSlot& s : kDeviceSlots) {
+    if (s.primitive == PrimitiveKind::kNone) continue;
+    const int i = PrimitiveNumber(s.offset);
+    const bool polygon = s.primitive == PrimitiveKind::kFill || s.primitive == PrimitiveKind::kTextured;
+    groups.push_back({s.name, Kind::kSlot, (s.Has(SlotFeature::kSetB) ? kDepthPrimitives : kPlainPrimitives)[i],
+                      nullptr, polygon ? 3 : 0, false, s.primitive == PrimitiveKind::kTextured});
+  }
   for (const HandlerInfo& h : kTriangleHandlers)
     groups.push_back({h.name, Kind::kHandler, nullptr, h.handler, 3, h.features.perspective(),
                       h.features.perspective()});
@@ -168,34 +156,34 @@ std::vector<Group> Groups() {
 
 // Recorded group hashes, in the order of Groups().
 const uint64_t kRecorded[] = {
-    0x8dcabf6f3a44b3c8ull,  // A64 dots
-    0xa0d31d201c745ca5ull,  // A68 dotsVertexShade
-    0xfa56869d3759963bull,  // A80 outline
-    0x6428119d7597247eull,  // A84 outlineVertexShade
-    0xa57d7ab7f3d6ee04ull,  // A96 polyline
-    0x2ac56afee791b2a9ull,  // A100 polylineVertexShade
-    0xffb718e200b411c4ull,  // A112 fillFlat
-    0x427e143a6ea08854ull,  // A116 fillSmooth
-    0x7c8139ec2ffed9d1ull,  // A120 fillFlatScreenDoor
-    0x545c658d5f46f418ull,  // A124 fillSmoothScreenDoor
-    0x095448d78e627e2aull,  // A144 polygonFlat
-    0x32b267475494b046ull,  // A148 polygonSmooth
-    0x688283b958468b07ull,  // A152 polygonScreenDoor
-    0xa3426992c64505ffull,  // A156 polygonSmoothScreenDoor
-    0x21b71709ed02b60aull,  // B320 dots
-    0xfc55d34240a6d947ull,  // B324 dotsVertexShade
-    0x51bc4429e32dad65ull,  // B336 outline
-    0x66bffd513cdd1331ull,  // B340 outlineVertexShade
-    0x475524e8bd20e871ull,  // B352 polyline
-    0x2c1c803aa45a4e44ull,  // B356 polylineVertexShade
-    0x8dc9c30d2c856040ull,  // B368 fillFlat
-    0x8675ade89a00e3e1ull,  // B372 fillSmooth
-    0x3272dcc4d3d7ee2dull,  // B376 fillFlatScreenDoor
-    0x995a2b01be36f956ull,  // B380 fillSmoothScreenDoor
-    0x512fba3fe2793957ull,  // B400 polygonFlat
-    0x4675e2bc029f9d9aull,  // B404 polygonSmooth
-    0xdd582eb1b18f8890ull,  // B408 polygonScreenDoor
-    0x032a541054c6a101ull,  // B412 polygonSmoothScreenDoor
+    0x8dcabf6f3a44b3c8ull,  // setA.dots
+    0xa0d31d201c745ca5ull,  // setA.dotsVertexShade
+    0xfa56869d3759963bull,  // setA.outline
+    0x6428119d7597247eull,  // setA.outlineVertexShade
+    0xa57d7ab7f3d6ee04ull,  // setA.polyline
+    0x2ac56afee791b2a9ull,  // setA.polylineVertexShade
+    0xffb718e200b411c4ull,  // setA.fill
+    0x427e143a6ea08854ull,  // setA.fillSmooth
+    0x7c8139ec2ffed9d1ull,  // setA.fillScreenDoor
+    0x545c658d5f46f418ull,  // setA.fillScreenDoorSmooth
+    0x095448d78e627e2aull,  // setA.textured
+    0x32b267475494b046ull,  // setA.texturedSmooth
+    0x688283b958468b07ull,  // setA.texturedScreenDoor
+    0xa3426992c64505ffull,  // setA.texturedScreenDoorSmooth
+    0x21b71709ed02b60aull,  // setB.dots
+    0xfc55d34240a6d947ull,  // setB.dotsVertexShade
+    0x51bc4429e32dad65ull,  // setB.outline
+    0x66bffd513cdd1331ull,  // setB.outlineVertexShade
+    0x475524e8bd20e871ull,  // setB.polyline
+    0x2c1c803aa45a4e44ull,  // setB.polylineVertexShade
+    0x8dc9c30d2c856040ull,  // setB.fill
+    0x8675ade89a00e3e1ull,  // setB.fillSmooth
+    0x3272dcc4d3d7ee2dull,  // setB.fillScreenDoor
+    0x995a2b01be36f956ull,  // setB.fillScreenDoorSmooth
+    0x512fba3fe2793957ull,  // setB.textured
+    0x4675e2bc029f9d9aull,  // setB.texturedSmooth
+    0xdd582eb1b18f8890ull,  // setB.texturedScreenDoor
+    0x032a541054c6a101ull,  // setB.texturedScreenDoorSmooth
     0xa40e8a6b45f90672ull,  // AffineUnlit
     0x4841e08604d62bf6ull,  // AffineFlat
     0x9451dd326a935dd9ull,  // AffineUnlitDepth
@@ -235,10 +223,9 @@ TEST(RasterRandom, EverySlotAndHandler) {
   std::vector<uint8_t> texels(256 * 256);
   Random textureRandom(99);
   for (uint8_t& t : texels) t = textureRandom.Below(6) == 0 ? 0 : static_cast<uint8_t>(textureRandom.Word());
-  const char* replay = std::getenv("RAMP8_RASTER_SEED");
   const std::vector<Group> groups = Groups();
-  if (replay) {
-    const int seed = std::atoi(replay);
+  if (Replaying()) {
+    const int seed = static_cast<int>(ReplayedSeed());
     for (const Group& g : groups) {
       std::printf("%s\n", g.name.c_str());
       RunCase(g, seed, texels, true);

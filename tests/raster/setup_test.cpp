@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "raster/triangle.h"
+#include "seeded.h"
 #include "textured_canvas.h"
 
 namespace {
@@ -43,15 +43,15 @@ TEST(FixedDivide, Cases) {
 // The idiv form against the 64-bit C form over the whole range, and next
 // to the saturation edge where the quotient's magnitude approaches 2^31.
 TEST(FixedDivide, FastFormMatchesThePlainOne) {
-  std::mt19937 random(3);
+  Random random(3);
   for (int i = 0; i < 200000; ++i) {
-    const int32_t a = static_cast<int32_t>(random()) >> (random() % 32);
-    int32_t b = static_cast<int32_t>(random()) >> (random() % 32);
+    const int32_t a = static_cast<int32_t>(random.Word()) >> (random.Word() % 32);
+    int32_t b = static_cast<int32_t>(random.Word()) >> (random.Word() % 32);
     if (i % 4 == 0) {
       // |a| just below |b| << 15, the largest that still divides, either sign.
-      b = static_cast<int32_t>(random() % 65535) + 1;
-      const int32_t edge = static_cast<int32_t>((static_cast<int64_t>(b) << 15) - 1 - random() % 4);
-      const int32_t signedA = (random() & 1) ? -edge : edge;
+      b = static_cast<int32_t>(random.Word() % 65535) + 1;
+      const int32_t edge = static_cast<int32_t>((static_cast<int64_t>(b) << 15) - 1 - random.Word() % 4);
+      const int32_t signedA = (random.Word() & 1) ? -edge : edge;
       ASSERT_EQ(FixedDivide(signedA, b), FixedDividePlain(signedA, b)) << signedA << " / " << b;
       continue;
     }
@@ -119,11 +119,11 @@ TEST(DepthSlopeTest, MatchesTheExactSign) {
     EXPECT_EQ(DepthSlopeTest(&va, &vb, &vc), k.expected) << k.ya << " " << k.yb << " " << k.yc;
   }
   // Large words against a 64-bit reference (values kept so nothing wraps).
-  std::mt19937 random(12345);
+  Random random(12345);
   std::uniform_int_distribution<int32_t> word(-(1 << 29), 1 << 29);
   for (int i = 0; i < 20000; ++i) {
-    VertexRecord va = DepthVertex(word(random), word(random)), vb = DepthVertex(word(random), word(random)),
-                 vc = DepthVertex(word(random), word(random));
+    VertexRecord va = DepthVertex(word(random.engine), word(random.engine)), vb = DepthVertex(word(random.engine), word(random.engine)),
+                 vc = DepthVertex(word(random.engine), word(random.engine));
     if (i % 5 == 0) vc.screenZ = vb.screenZ;  // zero factors
     const int64_t p = int64_t{vc.screenY - vb.screenY} * (vb.screenZ - va.screenZ);
     const int64_t q = int64_t{vc.screenZ - vb.screenZ} * (vb.screenY - va.screenY);

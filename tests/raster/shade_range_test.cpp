@@ -75,8 +75,9 @@ TEST(ShadeRange, OutOfContractShadesDrawAsTheNearestLevel) {
   [[maybe_unused]] const NoRangeViolations inRange;
   // Ramp colours running dark to light and light to dark (bit 5).
   for (int32_t colour : {0x40, 0x60}) {
-    for (int i = 0; i < 14; ++i) {
-      if (kPrimitiveOffsets[i] == 116 || kPrimitiveOffsets[i] == 124) continue;  // the smooth fills
+    for (int i = 0; i < kPrimitiveSlots; ++i) {
+      const DeviceSlot& s = DeviceSlotAt(kPrimitiveOffsets[i]);
+      if (s.primitive == PrimitiveKind::kFill && s.Has(SlotFeature::kSmooth)) continue;  // positions that wrap in a block
       for (int set = 0; set < 2; ++set) {
         const PrimitiveSlot slot = (set ? kDepthPrimitives : kPlainPrimitives)[i];
         for (uint8_t style : {1, 3}) {

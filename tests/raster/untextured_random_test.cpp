@@ -1,7 +1,7 @@
 // Seeded random dots, lines and fills through all twenty routines: nothing
 // may land outside the camera's rows or the depth rows, and the frame and
 // depth contents hash to the value recorded after the worked cases passed.
-// RAMP8_UNTEXTURED_SEED=n replays one seed and prints its hash.
+// RAMP8_SEED=n replays one seed and prints its hash.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "checked_record.h"
+#include "seeded.h"
 #include "raster/untextured.h"
 #include "untextured_canvas.h"
 
@@ -45,17 +46,6 @@ constexpr Routine kRoutines[] = {
     {"FillSmoothScreenDoorDepth", FillSmoothScreenDoorDepth, true},
 };
 
-struct Random {
-  uint64_t state;
-  uint32_t Next() {  // splitmix64, upper half
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
-};
-
 uint32_t Fnv(uint32_t hash, uint32_t word) {
   for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 16777619u;
   return hash;
@@ -66,25 +56,25 @@ constexpr int kWidth = 64, kHeight = 48, kSeeds = 48, kPrimitivesPerSeed = 96;
 // Draws one seed's primitives on a fresh canvas and hashes frame and depth.
 uint32_t RunSeed(uint32_t seed, bool* guardsIntact) {
   Canvas canvas(kWidth, kHeight, static_cast<int>(seed), static_cast<int>(seed / 8));
-  Random rng{seed * 0x100000001ull + 12345};
+  Seeded<SplitMix64> rng(seed * 0x100000001ull + 12345);
   for (int k = 0; k < kPrimitivesPerSeed; ++k) {
     const Routine& routine = kRoutines[rng.Below(20)];
     const int n = routine.fill ? 3 + static_cast<int>(rng.Below(6)) : static_cast<int>(rng.Below(9));
     Polygon p({}, static_cast<int32_t>(rng.Below(kRampSlots)), static_cast<int32_t>(rng.Below(32 << 16)));
-    p.material.opacity = static_cast<uint8_t>(rng.Next());
-    p.material.styleFlags = static_cast<uint8_t>(rng.Next());
+    p.material.opacity = static_cast<uint8_t>(rng.Word());
+    p.material.styleFlags = static_cast<uint8_t>(rng.Word());
     for (int i = 0; i < n; ++i) {
       VertexRecord& v = p[i];
       if (routine.fill) {  // fills read the integer halves only
-        v.screenX = static_cast<int32_t>(rng.Below(kWidth + 1) << 16 | (rng.Next() & 0xFFFF));
-        v.screenY = static_cast<int32_t>(rng.Below(kHeight + 1) << 16 | (rng.Next() & 0xFFFF));
+        v.screenX = static_cast<int32_t>(rng.Below(kWidth + 1) << 16 | (rng.Word() & 0xFFFF));
+        v.screenY = static_cast<int32_t>(rng.Below(kHeight + 1) << 16 | (rng.Word() & 0xFFFF));
       } else {
         v.screenX = static_cast<int32_t>(rng.Below((kWidth << 16) + 1));
         v.screenY = static_cast<int32_t>(rng.Below((kHeight << 16) + 1));
       }
-      v.screenZ = static_cast<int32_t>(rng.Next());
+      v.screenZ = static_cast<int32_t>(rng.Word());
       v.shade = static_cast<int32_t>(rng.Below(32 << 16));
-      v.clipFlags = rng.Below(4) == 0 ? static_cast<uint8_t>(rng.Next()) : 0;
+      v.clipFlags = rng.Below(4) == 0 ? static_cast<uint8_t>(rng.Word()) : 0;
       p.record()->vertices[i] = &v;
     }
     p.record()->vertexCount = static_cast<uint8_t>(n);
@@ -99,8 +89,8 @@ uint32_t RunSeed(uint32_t seed, bool* guardsIntact) {
 
 TEST(UntexturedRandom, StaysInsideAndHashesAsRecorded) {
   [[maybe_unused]] const NoRangeViolations inRange;
-  if (const char* replay = std::getenv("RAMP8_UNTEXTURED_SEED")) {
-    const uint32_t seed = static_cast<uint32_t>(std::strtoul(replay, nullptr, 0));
+  if (Replaying()) {
+    const auto seed = static_cast<uint32_t>(ReplayedSeed());
     bool intact = false;
     const uint32_t hash = RunSeed(seed, &intact);
     std::printf("seed %u: hash 0x%08X, guards %s\n", seed, hash, intact ? "intact" : "HIT");

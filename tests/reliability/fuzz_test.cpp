@@ -5,7 +5,7 @@
 // sit inside guard rows and columns, and the checked build must record no
 // range violation.
 //
-// More cases: RAMP8_FUZZ_CASES=<n>; one case again: RAMP8_FUZZ_SEED=<case>.
+// More cases: RAMP8_FUZZ_CASES=<n>; one case again: RAMP8_SEED=<case>.
 // A case that fails is named in the failure message by its seed.
 #include <windows.h>
 

@@ -7,15 +7,14 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "colour/internal.h"
 #include "entry/records.h"
-#include "fuzz_run.h"
 #include "raster/raster.h"
 #include "output/output_fixture.h"
+#include "seeded.h"
 
 namespace reliability {
 
@@ -46,16 +45,6 @@ using Base = driver_test::DriverTest;
 #else
 using Base = driver_test::MachineTest;
 #endif
-
-// Raw mt19937 words only: the distributions differ between libraries, and a
-// seed must replay the same case under Wine as natively.
-struct Random {
-  std::mt19937 engine;
-  explicit Random(uint32_t seed) : engine(seed) {}
-  uint32_t Word() { return engine(); }
-  int Below(int n) { return static_cast<int>(Word() % static_cast<uint32_t>(n)); }
-  int Between(int low, int high) { return low + Below(high - low + 1); }
-};
 
 // A convex polygon of up to 8 vertices with its material and texture.
 struct Shape {

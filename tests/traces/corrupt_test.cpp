@@ -6,10 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "format.h"
-#include "fuzz_run.h"
 #include "hash.h"
 #include "host/camera.h"
 #include "host/draw.h"
@@ -19,6 +17,7 @@
 #include "host/window.h"
 #include "lz.h"
 #include "reader.h"
+#include "seeded.h"
 #include "replay.h"
 #include "slots.h"
 #include "trace_fixture.h"
@@ -140,10 +139,10 @@ TEST(CorruptTrace, AChangedByteIsFound) {
   const FuzzRun cases(48);
   uint32_t found = 0;
   for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
-    std::mt19937 random(16 + i);
+    Random random(16 + i);
     std::vector<uint8_t> damaged = trace;
-    const size_t at = random() % damaged.size();
-    damaged[at] ^= static_cast<uint8_t>(1 + random() % 255);
+    const size_t at = random.Word() % damaged.size();
+    damaged[at] ^= static_cast<uint8_t>(1 + random.Word() % 255);
     const ReplayReport report = ReplayBytes(damaged, "changed.r8t");
     const bool passedForWhole = report.loaded && report.complete && !report.stopped && report.calls == full;
     if (!passedForWhole) {
@@ -169,16 +168,16 @@ TEST(CorruptTrace, GarbledEventsAreStoppedBeforeTheDriver) {
   const FuzzRun cases(120);
   uint32_t stopped = 0;
   for (uint32_t i = cases.first; i < cases.first + cases.count; ++i) {
-    std::mt19937 random(1993 + i);
+    Random random(1993 + i);
     std::vector<uint8_t> garbled = events;
-    const int edits = 1 + static_cast<int>(random() % 4);
+    const int edits = 1 + static_cast<int>(random.Word() % 4);
     for (int k = 0; k < edits; ++k) {
-      const size_t at = random() % garbled.size();
-      switch (random() % 4) {
-        case 0: garbled[at] ^= static_cast<uint8_t>(1 << (random() % 8)); break;
+      const size_t at = random.Word() % garbled.size();
+      switch (random.Word() % 4) {
+        case 0: garbled[at] ^= static_cast<uint8_t>(1 << (random.Word() % 8)); break;
         case 1: garbled[at] = 0xFF; break;
         case 2: garbled.erase(garbled.begin() + static_cast<ptrdiff_t>(at)); break;
-        default: garbled.insert(garbled.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(random())); break;
+        default: garbled.insert(garbled.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(random.Word())); break;
       }
     }
     const ReplayReport report = ReplayBytes(Pack(garbled), "garbled.r8t");

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 #include "format.h"
 #include "hash.h"
 #include "lz.h"
 #include "reader.h"
+#include "seeded.h"
 #include "slots.h"
 
 namespace {
@@ -22,13 +22,13 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 // Chunks packed one after another unpack to the same stream, copies across
 // chunk boundaries included.
 TEST(Lz, ChunksUnpackToTheStream) {
-  std::mt19937 random(7);
+  Random random(7);
   std::vector<std::vector<uint8_t>> chunks;
   chunks.push_back({});                                   // empty
   chunks.push_back(Bytes({1, 2, 3}));                     // shorter than a copy
   chunks.push_back(std::vector<uint8_t>(5000, 0xAB));     // one long run
   std::vector<uint8_t> noise(20000);
-  for (auto& b : noise) b = static_cast<uint8_t>(random());
+  for (auto& b : noise) b = static_cast<uint8_t>(random.Word());
   chunks.push_back(noise);                                // nothing to copy
   chunks.push_back(noise);                                // all of it from the chunk before
   std::vector<uint8_t> mixed;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../options.h"
+#include "entry/contract.h"
 #include "entry/entry.h"
 
 namespace {
@@ -100,9 +101,13 @@ struct Cycle {
     MakeQuad(&textured, w, h, texels, 96, static_cast<uint8_t>(number & 7));
     MakeQuad(&fill, w, h, texels, 4608, 0);
     MakeQuad(&lines, w, h, texels, 1640, 8);
-    for (int offset : {144, 148, 152, 156}) device->setB[PrimitiveIndex(offset)](textured.record(), 0);
-    for (int offset : {112, 116, 120, 124}) device->setA[PrimitiveIndex(offset)](fill.record(), 1);
-    for (int offset : {64, 68, 80, 84, 96, 100}) device->setB[PrimitiveIndex(offset)](lines.record(), 0);
+    // The textured slots of set B, the fills of set A, then the dots and lines of set B.
+    for (int offset : kPrimitiveOffsets)
+      if (PrimitiveAt(offset) == PrimitiveKind::kTextured) device->setB[PrimitiveIndex(offset)](textured.record(), 0);
+    for (int offset : kPrimitiveOffsets)
+      if (PrimitiveAt(offset) == PrimitiveKind::kFill) device->setA[PrimitiveIndex(offset)](fill.record(), 1);
+    for (int offset : kPrimitiveOffsets)
+      if (PrimitiveAt(offset) < PrimitiveKind::kFill) device->setB[PrimitiveIndex(offset)](lines.record(), 0);
   }
 
   void Run() {
