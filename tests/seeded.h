@@ -62,7 +62,8 @@ struct FuzzRun {
   uint32_t first = 0;
   uint32_t count;
   explicit FuzzRun(uint32_t defaultCases) : count(defaultCases) {
-    if (const char* cases = std::getenv("RAMP8_FUZZ_CASES")) count = static_cast<uint32_t>(std::strtoul(cases, nullptr, 10));
+    if (const char* cases = std::getenv("RAMP8_FUZZ_CASES"))
+      count = static_cast<uint32_t>(std::strtoul(cases, nullptr, 10));
     if (const long seed = ReplayedSeed(); seed >= 0) {
       first = static_cast<uint32_t>(seed);
       count = 1;

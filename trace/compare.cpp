@@ -7,7 +7,8 @@
 namespace {
 
 // Where two lanes' frames differ: the first pixel, then the palette.
-bool FrameDifference(const Lane& a, const Lane& b, const uint32_t* argsA, const uint32_t* argsB, std::string* text, int* x, int* y) {
+bool FrameDifference(const Lane& a, const Lane& b, const uint32_t* argsA, const uint32_t* argsB, std::string* text,
+                     int* x, int* y) {
   const auto* ca = PointerOf<CameraRecord>(argsA[0]);
   const auto* cb = PointerOf<CameraRecord>(argsB[0]);
   uint8_t pa[1024], pb[1024];
@@ -94,6 +95,7 @@ std::string DriversDiffer(const Lane& first, const Outcome& a, const Lane& secon
   else if (a.made && id == kIdShowCamera)
     FrameDifference(first, second, a.args, b.args, &difference, x, y);
   else if (a.made && a.hasDigest && a.digest != b.digest)
-    difference = id == kIdTransformVertices ? VertexDifference(a.args, b.args) : "the outputs differ between the drivers";
+    difference =
+        id == kIdTransformVertices ? VertexDifference(a.args, b.args) : "the outputs differ between the drivers";
   return difference;
 }

@@ -96,7 +96,8 @@ Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, con
     }
     if (id == kIdEntry && i == 0) continue;
     uint8_t* p = PointerAt(lane.mirror, call.args[i]);
-    if (call.args[i] && !p) return Refused(Format("its %s points at memory the trace does not hold", info.argNames[i]), true);
+    if (call.args[i] && !p)
+      return Refused(Format("its %s points at memory the trace does not hold", info.argNames[i]), true);
     a[i] = WordOf(p);
   }
   if (id == kIdEntry) a[0] = call.hasName ? WordOf(name.c_str()) : 0;
@@ -119,7 +120,8 @@ Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, con
   if (id != kIdEntry && !routine)
     return Refused(id == kIdBootstrap ? "the entry gave no bootstrap" : "the driver did not fill this slot", false);
   // The driver may call through any slot (the host's routines among them).
-  if (id != kIdEntry && !SlotsAreTheDrivers(lane)) return Refused("a slot that the trace, not the driver, filled", true);
+  if (id != kIdEntry && !SlotsAreTheDrivers(lane))
+    return Refused("a slot that the trace, not the driver, filled", true);
   if (info.args[2] == ArgKind::kWindow) {
     if (!EnsureWindow(lane, PointerOf<CameraRecord>(a[0]))) return Refused("no window to show into", false);
     a[2] = WordOf(WindowDC(&lane.window));

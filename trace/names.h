@@ -39,7 +39,7 @@ class TraceNames {
 };
 
 // printf into a string, for the replay's reports (up to 511 characters).
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // "slot(argument value, ...)"; entryName is the name the entry call gave.
 std::string DescribeCall(const Event& call, const std::string& entryName, TraceNames* names);

@@ -147,7 +147,8 @@ void Replayer::WindDown() {
     if (!lane.walk.context) continue;
     // Only while the device is open: after the host's own close they are
     // the host's leak, as recorded.
-    if (const void* release = model.opened ? lane.driverSlot[IdOf(offsetof(DeviceRecord, releaseImagePixels))] : nullptr) {
+    const void* release = lane.driverSlot[IdOf(offsetof(DeviceRecord, releaseImagePixels))];
+    if (model.opened && release) {
       for (const uint8_t* pixels : model.images) {
         RasterRecord image{};
         image.pixels = const_cast<uint8_t*>(pixels);

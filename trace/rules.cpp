@@ -63,7 +63,8 @@ std::string CheckBackdrop(const HostModel& model, const uint32_t* a) {
   if (!Inside(x, y, r->width, r->height, model.currentWidth, model.currentHeight))
     return "copyBackdropRect outside the camera";
   const int64_t pixel = b->depth > 8 ? 2 : 1;
-  if (!Inside(r->x, r->y, r->width, r->height, b->width, b->height) || b->width * pixel > std::llabs(int64_t{b->stride}))
+  if (!Inside(r->x, r->y, r->width, r->height, b->width, b->height) ||
+      b->width * pixel > std::llabs(int64_t{b->stride}))
     return "copyBackdropRect outside the backdrop";
   return {};
 }
@@ -127,7 +128,8 @@ std::string CheckPrimitive(const HostModel& model, const DeviceSlot& slot, const
   const int n = polygon->vertexCount;
   VertexRecord* const* v = polygon->vertices;
   const int w = model.currentWidth, h = model.currentHeight;
-  if (slot.Has(SlotFeature::kSetB) && model.depthOn && model.depthMade && (w > model.depthWidth || h > model.depthHeight))
+  if (slot.Has(SlotFeature::kSetB) && model.depthOn && model.depthMade &&
+      (w > model.depthWidth || h > model.depthHeight))
     return "depth-tested drawing beyond the depth buffer";
   const MaterialRecord* material = polygon->material;
   const auto shadeInRange = [](int32_t shade) { return shade >= 0 && shade < (kShadeRows << 16); };
@@ -156,7 +158,8 @@ std::string CheckPrimitive(const HostModel& model, const DeviceSlot& slot, const
       return {};
     case PrimitiveKind::kDots:
       for (int i = 0; i + 1 < n; ++i)
-        if (!(v[i]->clipFlags & kOutcodeBits) && !InBounds(v[i], w, h, true)) return Format("dot %d outside the camera", i);
+        if (!(v[i]->clipFlags & kOutcodeBits) && !InBounds(v[i], w, h, true))
+          return Format("dot %d outside the camera", i);
       return {};
     default: {
       // Lines: every segment the slot draws has both ends inside.
@@ -164,7 +167,8 @@ std::string CheckPrimitive(const HostModel& model, const DeviceSlot& slot, const
       for (int i = closed ? 0 : 1; i < n; ++i) {
         const VertexRecord* p = v[i];
         const VertexRecord* q = v[i == 0 ? n - 1 : i - 1];
-        if ((p->clipFlags & q->clipFlags & kOutcodeBits) == 0 && (!InBounds(p, w, h, false) || !InBounds(q, w, h, false)))
+        const bool drawn = (p->clipFlags & q->clipFlags & kOutcodeBits) == 0;
+        if (drawn && (!InBounds(p, w, h, false) || !InBounds(q, w, h, false)))
           return Format("a segment to vertex %d outside the camera", i);
       }
       return {};
@@ -298,23 +302,14 @@ constexpr Rules kRules[] = {
 struct RuleIndex {
   const Rules* of[kIdCount] = {};
 };
+static_assert(RowsFollowTheContract(kRules), "one row a slot that draws no primitive, in the contract's order");
 constexpr RuleIndex MakeRuleIndex() {
   RuleIndex index;
-  int k = 0;
   for (int i = 0; i < kDeviceSlotCount; ++i)
-    if (kDeviceSlots[i].primitive == PrimitiveKind::kNone) index.of[2 + i] = &kRules[k++];
+    if (kDeviceSlots[i].primitive == PrimitiveKind::kNone) index.of[2 + i] = &kRules[RecordSlotRow(i)];
   return index;
 }
 constexpr RuleIndex kRuleOf = MakeRuleIndex();
-
-constexpr bool RulesFollowTheContract() {
-  int k = 0;
-  for (const DeviceSlot& s : kDeviceSlots)
-    if (s.primitive == PrimitiveKind::kNone && (k >= static_cast<int>(std::size(kRules)) || kRules[k++].offset != s.offset))
-      return false;
-  return k == static_cast<int>(std::size(kRules));
-}
-static_assert(RulesFollowTheContract(), "one row of rules per slot that draws no primitive, in the contract's order");
 
 }  // namespace
 

@@ -87,8 +87,7 @@ bool WalkPrimitiveAt(Visitor& v, WalkState& state, const uint32_t* a) {
 }
 
 // The row of the contract's slot kIndex: its columns, or for a primitive
-// slot the walk of what it draws, and the shade the vertex-shaded lines
-// leave in the polygon.
+// slot the walk of what it draws and the shade it may leave in the polygon.
 template <int kIndex>
 constexpr SlotInfo Row() {
   constexpr const DeviceSlot& s = kDeviceSlots[kIndex];
@@ -97,11 +96,9 @@ constexpr SlotInfo Row() {
   for (int i = 0; i < 5; ++i) row.args[i] = s.args[i], row.argNames[i] = s.argNames[i];
   if constexpr (s.primitive != PrimitiveKind::kNone) {
     row.walk = WalkPrimitiveAt<kIndex>;
-    const bool keepsShade = s.Has(SlotFeature::kVertexShaded) && s.primitive != PrimitiveKind::kDots;
-    row.digest = keepsShade ? DigestPolygonShade : nullptr;
+    row.digest = LeavesPolygonShade(s) ? DigestPolygonShade : nullptr;
   } else {
-    int k = 0;
-    for (int i = 0; i < kIndex; ++i) k += kDeviceSlots[i].primitive == PrimitiveKind::kNone;
+    constexpr int k = RecordSlotRow(kIndex);
     row.walk = kColumns[k].walk;
     row.digest = kColumns[k].digest;
     row.made = kColumns[k].made;
@@ -123,14 +120,7 @@ constexpr std::array<SlotInfo, kIdCount> MakeSlots(std::integer_sequence<int, kI
   }};
 }
 
-constexpr bool ColumnsFollowTheContract() {
-  int k = 0;
-  for (const DeviceSlot& s : kDeviceSlots)
-    if (s.primitive == PrimitiveKind::kNone && (k >= static_cast<int>(std::size(kColumns)) || kColumns[k++].offset != s.offset))
-      return false;
-  return k == static_cast<int>(std::size(kColumns));
-}
-static_assert(ColumnsFollowTheContract(), "one row of columns per slot that draws no primitive, in the contract's order");
+static_assert(RowsFollowTheContract(kColumns), "one row a slot that draws no primitive, in the contract's order");
 
 constexpr std::array<SlotInfo, kIdCount> kTable = MakeSlots(std::make_integer_sequence<int, kDeviceSlotCount>());
 static_assert(kTable[kIdShowCamera].offset == offsetof(DeviceRecord, showCamera));

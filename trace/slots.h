@@ -69,6 +69,22 @@ constexpr int ArgCountOf(int id) {
   return id == kIdEntry ? 3 : id == kIdBootstrap ? 2 : kDeviceSlots[id - 2].argCount;
 }
 
+// The trace's tables of what it adds to the slots that draw no primitive
+// have one row a slot, in the contract's order: the row of the contract's
+// slot at index, and whether a table keeps to that.
+constexpr int RecordSlotRow(int index) {
+  int row = 0;
+  for (int i = 0; i < index; ++i) row += kDeviceSlots[i].primitive == PrimitiveKind::kNone;
+  return row;
+}
+template <typename Row, size_t kRows>
+constexpr bool RowsFollowTheContract(const Row (&rows)[kRows]) {
+  size_t k = 0;
+  for (const DeviceSlot& s : kDeviceSlots)
+    if (s.primitive == PrimitiveKind::kNone && (k >= kRows || rows[k++].offset != s.offset)) return false;
+  return k == kRows;
+}
+
 // A slot the driver calls back through the record, where a host may put a
 // routine of its own (any id).
 inline bool IsCallbackId(int id) { return id >= 2 && id < kIdCount && kSlots[id].Has(SlotFeature::kCallback); }

@@ -146,9 +146,7 @@ bool WalkCopyCameraToRaster(Visitor& v, WalkState&, const uint32_t* a) {
 
 bool WalkPrimitive(Visitor& v, WalkState& state, const DeviceSlot& slot, const uint32_t* a) {
   auto* polygon = PointerOf<PolygonRecord>(a[0]);
-  // The vertex-shaded outline and polyline keep vertex 0's shade in the polygon.
-  const bool shaded = slot.Has(SlotFeature::kVertexShaded) && slot.primitive != PrimitiveKind::kDots;
-  if (!v.Record(polygon, shaded ? kLayoutPolygonShaded : kLayoutPolygon)) return false;
+  if (!v.Record(polygon, LeavesPolygonShade(slot) ? kLayoutPolygonShaded : kLayoutPolygon)) return false;
   const int n = polygon->vertexCount;
   VertexRecord* const* corners = polygon->vertices;
   if (!v.Pointers(corners, n)) return false;

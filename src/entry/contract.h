@@ -52,13 +52,20 @@ enum class PrimitiveKind : uint8_t { kNone, kDots, kOutline, kPolyline, kFill, k
 
 // Bits of DeviceSlot::features.
 struct SlotFeature {
-  static constexpr uint16_t kDrawing = 1 << 0;       // draws into the camera last begun
-  static constexpr uint16_t kPerFrame = 1 << 1;      // called many times a frame: writes no slot, rebuilds no colour table
-  static constexpr uint16_t kVertexShaded = 1 << 2;  // a dot or line in its vertices' shades (each dot's; vertex 0's for a line, kept in the polygon)
-  static constexpr uint16_t kSmooth = 1 << 3;        // a polygon lit between its vertices' shades
-  static constexpr uint16_t kScreenDoor = 1 << 4;    // translucent by the material's opacity
-  static constexpr uint16_t kSetB = 1 << 5;          // set B: depth-tested while the depth buffer is on
-  static constexpr uint16_t kCallback = 1 << 6;      // the driver calls it back through the record: a host's routine may stand there
+  // Draws into the camera last begun.
+  static constexpr uint16_t kDrawing = 1 << 0;
+  // Called many times a frame: writes no slot and rebuilds no colour table.
+  static constexpr uint16_t kPerFrame = 1 << 1;
+  // A dot or line in its vertices' shades: each dot's; a line vertex 0's.
+  static constexpr uint16_t kVertexShaded = 1 << 2;
+  // A polygon lit smoothly between its vertices' shades.
+  static constexpr uint16_t kSmooth = 1 << 3;
+  // Translucent by the material's opacity.
+  static constexpr uint16_t kScreenDoor = 1 << 4;
+  // Set B: depth-tested while the depth buffer is on.
+  static constexpr uint16_t kSetB = 1 << 5;
+  // The driver calls it back through the record: a host's own routine may stand there.
+  static constexpr uint16_t kCallback = 1 << 6;
 };
 
 struct DeviceSlot {
@@ -80,24 +87,24 @@ struct DeviceSlot {
 
 // X(Name, name, word, primitive, features): the fourteen primitive slots of
 // a set, by their word in the set's 24-word window (the gaps are the host's).
-#define RAMP8_PRIMITIVE_SLOTS(X)                                                                   \
-  X(Dots, dots, 0, kDots, 0)                                                                       \
-  X(DotsVertexShade, dotsVertexShade, 1, kDots, SlotFeature::kVertexShaded)                        \
-  X(Outline, outline, 4, kOutline, 0)                                                              \
-  X(OutlineVertexShade, outlineVertexShade, 5, kOutline, SlotFeature::kVertexShaded)               \
-  X(Polyline, polyline, 8, kPolyline, 0)                                                           \
-  X(PolylineVertexShade, polylineVertexShade, 9, kPolyline, SlotFeature::kVertexShaded)            \
-  X(Fill, fill, 12, kFill, 0)                                                                      \
-  X(FillSmooth, fillSmooth, 13, kFill, SlotFeature::kSmooth)                                       \
-  X(FillScreenDoor, fillScreenDoor, 14, kFill, SlotFeature::kScreenDoor)                           \
-  X(FillScreenDoorSmooth, fillScreenDoorSmooth, 15, kFill, SlotFeature::kScreenDoor | SlotFeature::kSmooth) \
-  X(Textured, textured, 20, kTextured, 0)                                                          \
-  X(TexturedSmooth, texturedSmooth, 21, kTextured, SlotFeature::kSmooth)                           \
-  X(TexturedScreenDoor, texturedScreenDoor, 22, kTextured, SlotFeature::kScreenDoor)               \
+#define RAMP8_PRIMITIVE_SLOTS(X)                                                                                        \
+  X(Dots, dots, 0, kDots, 0)                                                                                            \
+  X(DotsVertexShade, dotsVertexShade, 1, kDots, SlotFeature::kVertexShaded)                                             \
+  X(Outline, outline, 4, kOutline, 0)                                                                                   \
+  X(OutlineVertexShade, outlineVertexShade, 5, kOutline, SlotFeature::kVertexShaded)                                    \
+  X(Polyline, polyline, 8, kPolyline, 0)                                                                                \
+  X(PolylineVertexShade, polylineVertexShade, 9, kPolyline, SlotFeature::kVertexShaded)                                 \
+  X(Fill, fill, 12, kFill, 0)                                                                                           \
+  X(FillSmooth, fillSmooth, 13, kFill, SlotFeature::kSmooth)                                                            \
+  X(FillScreenDoor, fillScreenDoor, 14, kFill, SlotFeature::kScreenDoor)                                                \
+  X(FillScreenDoorSmooth, fillScreenDoorSmooth, 15, kFill, SlotFeature::kScreenDoor | SlotFeature::kSmooth)             \
+  X(Textured, textured, 20, kTextured, 0)                                                                               \
+  X(TexturedSmooth, texturedSmooth, 21, kTextured, SlotFeature::kSmooth)                                                \
+  X(TexturedScreenDoor, texturedScreenDoor, 22, kTextured, SlotFeature::kScreenDoor)                                    \
   X(TexturedScreenDoorSmooth, texturedScreenDoorSmooth, 23, kTextured, SlotFeature::kScreenDoor | SlotFeature::kSmooth)
 
-// Set A offsets of the primitive slots (kSlotDots ... kSlotTexturedScreenDoorSmooth);
-// set B's are kSetBOffset further.
+// Set A offsets of the primitive slots (kSlotDots ...
+// kSlotTexturedScreenDoorSmooth); set B's are kSetBOffset further.
 enum PrimitiveSlotOffset : int {
 #define RAMP8_PRIMITIVE_OFFSET(Name, name, word, ...) kSlot##Name = offsetof(DeviceRecord, setA[word]),
   RAMP8_PRIMITIVE_SLOTS(RAMP8_PRIMITIVE_OFFSET)
@@ -126,11 +133,11 @@ struct Signature<R(SLOT*)(A...)> {
   }
 };
 
-// offset, name, argument count; then, after the arguments and the answer,
-// what the routine type says of them.
-#define RAMP8_SLOT_FIELD(field) offsetof(DeviceRecord, field), #field, contract_detail::Signature<decltype(DeviceRecord::field)>::kCount
-#define RAMP8_SLOT_TYPE(field) \
-  contract_detail::Signature<decltype(DeviceRecord::field)>::PointerArgs(), contract_detail::Signature<decltype(DeviceRecord::field)>::kAnswers
+// A row's offset, name and argument count; then, after the arguments, the
+// answer, the primitive and the features, what the routine type says of them.
+#define RAMP8_FIELD(field) offsetof(DeviceRecord, field), #field, Signature<decltype(DeviceRecord::field)>::kCount
+#define RAMP8_TYPE(field) \
+  Signature<decltype(DeviceRecord::field)>::PointerArgs(), Signature<decltype(DeviceRecord::field)>::kAnswers
 
 constexpr int kSlotCount = 9 + 2 * kPrimitiveSlots + 17;
 struct Slots {
@@ -141,51 +148,53 @@ constexpr Slots MakeDeviceSlots() {
   constexpr ArgKind I = ArgKind::kInt, P = ArgKind::kPointer, W = ArgKind::kWindow;
   using A = AnswerKind;
   using F = SlotFeature;
+  constexpr PrimitiveKind N = PrimitiveKind::kNone;
   using Sig = Signature<PrimitiveSlot>;
   constexpr uint16_t kDraw = F::kDrawing | F::kPerFrame;
 #define RAMP8_PRIMITIVE_ROW(set, setFeature, Name, name, word, primitive, features)                         \
   {offsetof(DeviceRecord, set[word]), #set "." #name, Sig::kCount, {P, I}, {"polygon", "flag"}, A::kValue, \
-   PrimitiveKind::primitive, static_cast<uint16_t>(kDraw | setFeature | (features)), Sig::PointerArgs(), Sig::kAnswers},
+   PrimitiveKind::primitive, static_cast<uint16_t>(kDraw | setFeature | (features)), Sig::PointerArgs(),    \
+   Sig::kAnswers},
 #define RAMP8_SET_A(...) RAMP8_PRIMITIVE_ROW(setA, 0, __VA_ARGS__)
 #define RAMP8_SET_B(...) RAMP8_PRIMITIVE_ROW(setB, F::kSetB, __VA_ARGS__)
   // clang-format off
   return {{
-    {RAMP8_SLOT_FIELD(createCameraBuffer), {P, I, I}, {"camera", "width", "height"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(createCameraBuffer)},
-    {RAMP8_SLOT_FIELD(destroyCameraBuffer), {P}, {"camera"}, A::kNone, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(destroyCameraBuffer)},
-    {RAMP8_SLOT_FIELD(beginCamera), {P, I}, {"camera", "ignored"}, A::kIgnored, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(beginCamera)},
-    {RAMP8_SLOT_FIELD(fillRect), {P, P}, {"camera", "rect"}, A::kIgnored, PrimitiveKind::kNone, kDraw, RAMP8_SLOT_TYPE(fillRect)},
-    {RAMP8_SLOT_FIELD(copyBackdropRect), {P, P, I, I}, {"camera", "source", "x", "y"}, A::kNone, PrimitiveKind::kNone, kDraw, RAMP8_SLOT_TYPE(copyBackdropRect)},
-    {RAMP8_SLOT_FIELD(clearDepthRect), {P}, {"rect"}, A::kNone, PrimitiveKind::kNone, kDraw, RAMP8_SLOT_TYPE(clearDepthRect)},
-    {RAMP8_SLOT_FIELD(convertImage), {P, P, I}, {"source", "destination", "flags"}, A::kDestination, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(convertImage)},
-    {RAMP8_SLOT_FIELD(importBitmap), {P, I, P}, {"source", "flags", "image"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(importBitmap)},
-    {RAMP8_SLOT_FIELD(copyCameraToRaster), {P, P}, {"camera", "destination"}, A::kDestination, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(copyCameraToRaster)},
+    {RAMP8_FIELD(createCameraBuffer), {P, I, I}, {"camera", "width", "height"}, A::kValue, N, 0, RAMP8_TYPE(createCameraBuffer)},
+    {RAMP8_FIELD(destroyCameraBuffer), {P}, {"camera"}, A::kNone, N, 0, RAMP8_TYPE(destroyCameraBuffer)},
+    {RAMP8_FIELD(beginCamera), {P, I}, {"camera", "ignored"}, A::kIgnored, N, 0, RAMP8_TYPE(beginCamera)},
+    {RAMP8_FIELD(fillRect), {P, P}, {"camera", "rect"}, A::kIgnored, N, kDraw, RAMP8_TYPE(fillRect)},
+    {RAMP8_FIELD(copyBackdropRect), {P, P, I, I}, {"camera", "source", "x", "y"}, A::kNone, N, kDraw, RAMP8_TYPE(copyBackdropRect)},
+    {RAMP8_FIELD(clearDepthRect), {P}, {"rect"}, A::kNone, N, kDraw, RAMP8_TYPE(clearDepthRect)},
+    {RAMP8_FIELD(convertImage), {P, P, I}, {"source", "destination", "flags"}, A::kDestination, N, 0, RAMP8_TYPE(convertImage)},
+    {RAMP8_FIELD(importBitmap), {P, I, P}, {"source", "flags", "image"}, A::kValue, N, 0, RAMP8_TYPE(importBitmap)},
+    {RAMP8_FIELD(copyCameraToRaster), {P, P}, {"camera", "destination"}, A::kDestination, N, 0, RAMP8_TYPE(copyCameraToRaster)},
     RAMP8_PRIMITIVE_SLOTS(RAMP8_SET_A)
     RAMP8_PRIMITIVE_SLOTS(RAMP8_SET_B)
-    {RAMP8_SLOT_FIELD(idleNotify), {I}, {"value"}, A::kNone, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(idleNotify)},
-    {RAMP8_SLOT_FIELD(showCamera), {P, P, W}, {"camera", "rect", "window"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(showCamera)},
-    {RAMP8_SLOT_FIELD(closeBase), {}, {}, A::kNone, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(closeBase)},
-    {RAMP8_SLOT_FIELD(packColour), {P}, {"rgb"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(packColour)},
-    {RAMP8_SLOT_FIELD(unpackColour), {I, P}, {"packed", "out"}, A::kNone, PrimitiveKind::kNone, F::kCallback, RAMP8_SLOT_TYPE(unpackColour)},
-    {RAMP8_SLOT_FIELD(shiftAddColour), {I, I}, {"a", "b"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(shiftAddColour)},
-    {RAMP8_SLOT_FIELD(query), {I, P, I}, {"code", "out", "outSize"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(query)},
-    {RAMP8_SLOT_FIELD(control), {I, I, P, I}, {"code", "value", "data", "dataSize"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(control)},
-    {RAMP8_SLOT_FIELD(releaseImagePixels), {P}, {"image"}, A::kNone, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(releaseImagePixels)},
-    {RAMP8_SLOT_FIELD(setPaletteEntries), {I, I, P}, {"start", "count", "entries"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(setPaletteEntries)},
-    {RAMP8_SLOT_FIELD(getPaletteEntries), {I, I, P}, {"start", "count", "entries"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(getPaletteEntries)},
-    {RAMP8_SLOT_FIELD(refreshBackground), {P}, {"camera"}, A::kNone, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(refreshBackground)},
-    {RAMP8_SLOT_FIELD(nearestColour), {P}, {"rgb"}, A::kValue, PrimitiveKind::kNone, F::kCallback, RAMP8_SLOT_TYPE(nearestColour)},
-    {RAMP8_SLOT_FIELD(open), {P, I, I, P}, {"device", "ignored", "optionCount", "options"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(open)},
-    {RAMP8_SLOT_FIELD(probe), {I, I, I, P}, {"ignored", "ignored", "optionCount", "options"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(probe)},
-    {RAMP8_SLOT_FIELD(close), {I}, {"ignored"}, A::kValue, PrimitiveKind::kNone, 0, RAMP8_SLOT_TYPE(close)},
-    {RAMP8_SLOT_FIELD(transformVertices), {P, I, P, P, I}, {"first", "count", "matrix", "camera", "mode"}, A::kNone, PrimitiveKind::kNone, F::kPerFrame, RAMP8_SLOT_TYPE(transformVertices)},
+    {RAMP8_FIELD(idleNotify), {I}, {"value"}, A::kNone, N, 0, RAMP8_TYPE(idleNotify)},
+    {RAMP8_FIELD(showCamera), {P, P, W}, {"camera", "rect", "window"}, A::kValue, N, 0, RAMP8_TYPE(showCamera)},
+    {RAMP8_FIELD(closeBase), {}, {}, A::kNone, N, 0, RAMP8_TYPE(closeBase)},
+    {RAMP8_FIELD(packColour), {P}, {"rgb"}, A::kValue, N, 0, RAMP8_TYPE(packColour)},
+    {RAMP8_FIELD(unpackColour), {I, P}, {"packed", "out"}, A::kNone, N, F::kCallback, RAMP8_TYPE(unpackColour)},
+    {RAMP8_FIELD(shiftAddColour), {I, I}, {"a", "b"}, A::kValue, N, 0, RAMP8_TYPE(shiftAddColour)},
+    {RAMP8_FIELD(query), {I, P, I}, {"code", "out", "outSize"}, A::kValue, N, 0, RAMP8_TYPE(query)},
+    {RAMP8_FIELD(control), {I, I, P, I}, {"code", "value", "data", "dataSize"}, A::kValue, N, 0, RAMP8_TYPE(control)},
+    {RAMP8_FIELD(releaseImagePixels), {P}, {"image"}, A::kNone, N, 0, RAMP8_TYPE(releaseImagePixels)},
+    {RAMP8_FIELD(setPaletteEntries), {I, I, P}, {"start", "count", "entries"}, A::kValue, N, 0, RAMP8_TYPE(setPaletteEntries)},
+    {RAMP8_FIELD(getPaletteEntries), {I, I, P}, {"start", "count", "entries"}, A::kValue, N, 0, RAMP8_TYPE(getPaletteEntries)},
+    {RAMP8_FIELD(refreshBackground), {P}, {"camera"}, A::kNone, N, 0, RAMP8_TYPE(refreshBackground)},
+    {RAMP8_FIELD(nearestColour), {P}, {"rgb"}, A::kValue, N, F::kCallback, RAMP8_TYPE(nearestColour)},
+    {RAMP8_FIELD(open), {P, I, I, P}, {"device", "ignored", "optionCount", "options"}, A::kValue, N, 0, RAMP8_TYPE(open)},
+    {RAMP8_FIELD(probe), {I, I, I, P}, {"ignored", "ignored", "optionCount", "options"}, A::kValue, N, 0, RAMP8_TYPE(probe)},
+    {RAMP8_FIELD(close), {I}, {"ignored"}, A::kValue, N, 0, RAMP8_TYPE(close)},
+    {RAMP8_FIELD(transformVertices), {P, I, P, P, I}, {"first", "count", "matrix", "camera", "mode"}, A::kNone, N, F::kPerFrame, RAMP8_TYPE(transformVertices)},
   }};
   // clang-format on
 #undef RAMP8_SET_B
 #undef RAMP8_SET_A
 #undef RAMP8_PRIMITIVE_ROW
 }
-#undef RAMP8_SLOT_TYPE
-#undef RAMP8_SLOT_FIELD
+#undef RAMP8_TYPE
+#undef RAMP8_FIELD
 
 }  // namespace contract_detail
 
@@ -211,6 +220,11 @@ constexpr uint16_t SlotFeaturesAt(int offset) {
 constexpr PrimitiveKind PrimitiveAt(int offset) {
   const int i = DeviceSlotIndex(offset);
   return i < 0 ? PrimitiveKind::kNone : kDeviceSlots[i].primitive;
+}
+// The vertex-shaded outlines and polylines leave vertex 0's shade in the
+// polygon: an output of the call.
+constexpr bool LeavesPolygonShade(const DeviceSlot& s) {
+  return s.Has(SlotFeature::kVertexShaded) && s.primitive != PrimitiveKind::kDots;
 }
 // A primitive slot's position in kPrimitiveOffsets (set A or B), or -1.
 constexpr int PrimitiveNumber(int offset) {

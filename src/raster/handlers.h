@@ -84,7 +84,8 @@ constexpr uint16_t GroupSlotFeatures(int group) {
   return (group & 2 ? SlotFeature::kScreenDoor : 0) | (group & 4 ? SlotFeature::kSmooth : 0);
 }
 constexpr int GroupOf(uint16_t slotFeatures, bool depth) {
-  return depth + 2 * ((slotFeatures & SlotFeature::kScreenDoor) != 0) + 4 * ((slotFeatures & SlotFeature::kSmooth) != 0);
+  const bool screenDoor = slotFeatures & SlotFeature::kScreenDoor, smooth = slotFeatures & SlotFeature::kSmooth;
+  return depth + 2 * screenDoor + 4 * smooth;
 }
 
 // The features a group and style (0..7) select: the style as the group's

@@ -23,8 +23,9 @@ constexpr PrimitiveSlot kFills[2][2][2] = {
     {{FillFlat, FillFlatDepth}, {FillFlatScreenDoor, FillFlatScreenDoorDepth}},
     {{FillSmooth, FillSmoothDepth}, {FillSmoothScreenDoor, FillSmoothScreenDoorDepth}}};
 // By HandlerTable group (GroupOf).
-constexpr PrimitiveSlot kPolygons[8] = {PolygonFlat,   PolygonFlatDepth,   PolygonScreenDoor,       PolygonScreenDoorDepth,
-                                        PolygonSmooth, PolygonSmoothDepth, PolygonSmoothScreenDoor, PolygonSmoothScreenDoorDepth};
+constexpr PrimitiveSlot kPolygons[8] = {PolygonFlat,        PolygonFlatDepth,        PolygonScreenDoor,
+                                        PolygonScreenDoorDepth, PolygonSmooth,       PolygonSmoothDepth,
+                                        PolygonSmoothScreenDoor, PolygonSmoothScreenDoorDepth};
 
 constexpr PrimitiveSlot RoutineOf(const DeviceSlot& slot, bool depth) {
   const bool vertex = slot.Has(SlotFeature::kVertexShaded), smooth = slot.Has(SlotFeature::kSmooth);

@@ -175,7 +175,7 @@ TEST(ClipBounds, NoSlotReceivesAVertexOutsideTheCamera) {
   // Geometry for every polygon slot, plus dots and polylines.
   std::vector<int> polygonSlots;
   for (int slot : kPrimitiveOffsets)
-    if (PrimitiveAt(slot) == PrimitiveKind::kFill || PrimitiveAt(slot) == PrimitiveKind::kTextured) polygonSlots.push_back(slot);
+    if (PrimitiveAt(slot) >= PrimitiveKind::kFill) polygonSlots.push_back(slot);  // fills and textured
   std::vector<SceneObject*> objects;
   Seeded<XorShift32> random(7);
   for (int i = 0; i < 16; ++i) {
