@@ -127,7 +127,7 @@ static_assert(kTable[kIdShowCamera].offset == offsetof(DeviceRecord, showCamera)
 
 }  // namespace
 
-const std::array<SlotInfo, kIdCount> kSlots = kTable;
+constinit const std::array<SlotInfo, kIdCount> kSlots = kTable;
 
 bool WalkCall(Visitor& visitor, WalkState& state, int id, const uint32_t* args) {
   // Palette rebuilds read the ramp base colour: any call but a per-frame one may rebuild.

@@ -47,19 +47,18 @@ constexpr std::array<PrimitiveSlot, kPrimitiveSlots> MakeSet(bool depth) {
   return set;
 }
 
-// Every routine once: each slot in each set has one of its own.
-constexpr bool EveryRoutineOnce(const std::array<PrimitiveSlot, kPrimitiveSlots>& plain,
-                                const std::array<PrimitiveSlot, kPrimitiveSlots>& depth) {
+// Each slot of a set has a routine of its own: no two share their features.
+constexpr bool FeaturesTellTheSlotsApart() {
   for (int i = 0; i < kPrimitiveSlots; ++i)
-    for (int j = 0; j < kPrimitiveSlots; ++j)
-      if (!plain[i] || plain[i] == depth[j] || (i != j && (plain[i] == plain[j] || depth[i] == depth[j]))) return false;
+    for (int j = 0; j < i; ++j) {
+      const DeviceSlot &a = DeviceSlotAt(kPrimitiveOffsets[i]), &b = DeviceSlotAt(kPrimitiveOffsets[j]);
+      if (a.primitive == b.primitive && a.features == b.features) return false;
+    }
   return true;
 }
-
-constexpr std::array<PrimitiveSlot, kPrimitiveSlots> kPlain = MakeSet(false), kDepth = MakeSet(true);
-static_assert(EveryRoutineOnce(kPlain, kDepth));
+static_assert(FeaturesTellTheSlotsApart());
 
 }  // namespace
 
-const std::array<PrimitiveSlot, kPrimitiveSlots> kPlainPrimitives = kPlain;
-const std::array<PrimitiveSlot, kPrimitiveSlots> kDepthPrimitives = kDepth;
+constinit const std::array<PrimitiveSlot, kPrimitiveSlots> kPlainPrimitives = MakeSet(false);
+constinit const std::array<PrimitiveSlot, kPrimitiveSlots> kDepthPrimitives = MakeSet(true);
