@@ -15,8 +15,7 @@
 #include <cmath>
 #include <cstdint>
 
-constexpr int kRampShades = 32;       // shade 0 darkest, 31 lightest
-constexpr int kGreyRampNumber = 144;  // after 36 hues x 4 saturation bands
+#include "contract.h"  // kRampShades, kGreyRampNumber
 
 // Display -> linear and linear -> display, from the one float gamma word, in
 // double precision.

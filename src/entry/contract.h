@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "colour_model.h"
 #include "records.h"
 
 // --- limits and bits the records carry ----------------------------------------
 
-// A material colour's RampSlot (its low 16 bits) is below this; every ramp
-// has kRampShades shades.
+// A material colour's RampSlot (its low 16 bits) is below kRampSlots: 36
+// hues x 4 saturation bands, then the grey ramp, kRampShades shades each
+// (shade 0 darkest, 31 lightest).
+constexpr int kRampShades = 32;
+constexpr int kGreyRampNumber = 144;
 constexpr int kRampSlots = (kGreyRampNumber + 1) * kRampShades;
 // A shade (16.16) picks one of this many shade-table rows or ramp shades by
 // its integer part.
@@ -278,12 +280,27 @@ constexpr TexturedStyle TexturedStyleOf(uint16_t slotFeatures, int style) {
   return t;
 }
 
+namespace contract_detail {
+// The handlers light smoothly only when they light: a smooth style is lit.
+constexpr bool SmoothStylesAreLit() {
+  for (int slot = 0; slot < 4; ++slot) {  // flat, smooth, screen door, both
+    const int features = (slot & 1 ? SlotFeature::kSmooth : 0) | (slot & 2 ? SlotFeature::kScreenDoor : 0);
+    for (int style = 0; style <= kHandlerStyleBits; ++style)
+      if (const TexturedStyle t = TexturedStyleOf(features, style); t.smooth && !t.lit) return false;
+  }
+  return true;
+}
+static_assert(SmoothStylesAreLit(), "a smooth style that is not lit: no handler draws it");
+}  // namespace contract_detail
+
 struct TexelLayout {
   int size;           // texels square: 128 or 256 (0: the slot draws no texture)
   int unitsPerTexel;  // of u and v: 256 or 512
   constexpr int period() const { return size * unitsPerTexel; }  // coordinate units per repetition
   constexpr uint32_t bytes() const { return static_cast<uint32_t>(size) * static_cast<uint32_t>(size); }
-  constexpr bool operator==(const TexelLayout&) const = default;
+  constexpr bool operator==(const TexelLayout& other) const {
+    return size == other.size && unitsPerTexel == other.unitsPerTexel;
+  }
 };
 
 // The texels a handler reads, row by row. The affine fast spans read 128 x

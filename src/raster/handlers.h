@@ -109,9 +109,10 @@ constexpr bool HandlerFeaturesDistinct() {
     if (FindHandler(h.features) != &h) return false;
   return true;
 }
-static_assert(HandlerFeaturesDistinct());
+static_assert(HandlerFeaturesDistinct(), "two handlers of the same features");
 
-// Each handler is the one the contract's rule picks for its own style.
+// Each handler is the one the contract's rule picks for its own style: no
+// handler is left that no slot and style select.
 constexpr bool HandlersFollowTheirStyle() {
   for (const HandlerInfo& h : kTriangleHandlers) {
     const TexturedStyle t = h.features.style();
@@ -121,4 +122,4 @@ constexpr bool HandlersFollowTheirStyle() {
   }
   return true;
 }
-static_assert(HandlersFollowTheirStyle());
+static_assert(HandlersFollowTheirStyle(), "a handler that no textured slot and style select");
