@@ -55,7 +55,7 @@ std::string TraceNames::Named(char kind, uint32_t name, uint32_t offset) {
 // The driver's blocks come first, as when the replay translates a pointer:
 // one may lie in a stretch of host memory, and a pointer may sit just past
 // its end.
-std::string TraceNames::Pointer(uint32_t value) {
+std::string TraceNames::Known(uint32_t value) const {
   if (value == 0) return "NULL";
   auto it = driver_.upper_bound(value);
   if (it != driver_.begin() && value <= (--it)->second.end) return Named('d', it->second.name, value - it->first);
@@ -64,6 +64,11 @@ std::string TraceNames::Pointer(uint32_t value) {
     const uint32_t name = it->second.name;
     return Named('h', name, value - hostBase_[name]);
   }
+  return {};
+}
+
+std::string TraceNames::Pointer(uint32_t value) {
+  if (std::string known = Known(value); !known.empty()) return known;
   const auto [other, added] = others_.emplace(value, static_cast<uint32_t>(others_.size()));
   return Named('p', other->second, 0);
 }

@@ -19,6 +19,9 @@ class TraceNames {
   // must come in stream order.
   void See(const Event& e);
   std::string Pointer(uint32_t value);
+  // The h or d name of a pointer into memory the trace named, else empty
+  // (and no p name is given out).
+  std::string Known(uint32_t value) const;
   std::string Window(uint32_t handle);
 
  private:

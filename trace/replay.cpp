@@ -17,6 +17,7 @@
 #include "host/loader.h"
 #include "host/window.h"
 #include "names.h"
+#include "observer.h"
 #include "reader.h"
 #include "slots.h"
 
@@ -583,8 +584,25 @@ void TrackLane(Lane& lane, int slot, const uint32_t* a, uint32_t answer) {
   }
 }
 
+// The camera a call draws into: the one it names, else the current one.
+ObservedFrame FrameOf(const Lane& lane, int slot, const uint32_t* a) {
+  const bool named = kSlots[slot].argCount > 0 && std::strcmp(kSlots[slot].argNames[0], "camera") == 0;
+  const CameraRecord* camera = named ? At<CameraRecord>(a[0]) : lane.current;
+  auto it = lane.cameras.find(camera);
+  ObservedFrame frame;
+  if (it == lane.cameras.end() || !it->second.live || !camera->raster || !camera->raster->pixels ||
+      camera->raster->depth != 8)
+    return frame;
+  frame.camera = camera;
+  frame.pixels = camera->raster->pixels;
+  frame.stride = camera->raster->stride;
+  frame.width = std::max(0, std::min(camera->width, it->second.width));
+  frame.height = std::max(0, std::min(camera->height, it->second.height));
+  return frame;
+}
+
 Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, const Event& call, const std::string& name,
-                const std::vector<Event>& nested) {
+                const std::vector<Event>& nested, ObservedCall* seen) {
   Outcome out;
   const int slot = call.slot;
   const SlotInfo& info = kSlots[slot];
@@ -658,6 +676,13 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
   const void* slotsBefore[kSlotCount];
   for (int i = 0; !drawing && i < kSlotCount; ++i) slotsBefore[i] = kSlots[i].offset >= 0 ? *LaneSlot(lane, i) : nullptr;
   const uint8_t* released = kSlots[slot].offset == 608 ? At<RasterRecord>(a[0])->pixels : nullptr;
+  if (seen) {
+    seen->args = a;
+    seen->routines = lane.driverSlot;
+    seen->depthTested = IsPrimitiveSlot(slot) && info.offset >= 320 && lane.depthOn && lane.depthMade;
+    seen->target = FrameOf(lane, slot, a);
+    options.observer->Before(*seen);
+  }
   gNested = {&nested, 0, 0};
   if (slot == kSlotEntry)
     out.answer = Word(reinterpret_cast<const void*>(lane.driver.entry(At<char>(a[0]), At<char>(a[1]), At<HostContext>(a[2]))));
@@ -683,6 +708,10 @@ Outcome RunLane(const Plan& plan, Lane& lane, const ReplayOptions& options, cons
   }
   TrackLane(lane, slot, a, out.answer);
   if (released) lane.images.erase(released);
+  if (seen) {
+    seen->target = FrameOf(lane, slot, a);
+    options.observer->After(*seen);
+  }
   return out;
 }
 
@@ -764,6 +793,7 @@ class Replayer {
   bool MakeCall(const Event& call, const std::vector<Event>& nested, const Event& result);
   void WriteFrame(Lane& lane, int frame, const char* suffix);
   void WindDown();
+  std::string NameOf(const Lane& lane, const void* p);
 
   const ReplayOptions& options_;
   ReplayReport& report_;
@@ -771,6 +801,7 @@ class Replayer {
   std::vector<std::unique_ptr<Lane>> lanes_;
   long call_ = 0;
   int frame_ = 0;
+  long frameStart_ = 0;  // the first call of the frame
   std::string name_;
   TraceNames names_;  // as the dump names them
 };
@@ -910,13 +941,42 @@ void Replayer::WriteFrame(Lane& lane, int frame, const char* suffix) {
   }
 }
 
+// Memory of a lane's named as the dump names it, by the recorded address it
+// stands for; "?" for memory the trace did not name.
+std::string Replayer::NameOf(const Lane& lane, const void* p) {
+  if (!p) return "NULL";
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  std::string name;
+  for (const auto& [recorded, block] : lane.driverBlocks) {
+    const auto low = reinterpret_cast<uintptr_t>(block.low);
+    if (at >= low && at <= low + block.extent) name = names_.Known(recorded + static_cast<uint32_t>(at - low));
+  }
+  for (size_t i = 0; name.empty() && i < plan_.regions.size(); ++i) {
+    const auto base = reinterpret_cast<uintptr_t>(lane.base[i]);
+    if (at >= base && at - base < plan_.regions[i].size)
+      name = names_.Known(plan_.regions[i].start + static_cast<uint32_t>(at - base));
+  }
+  return name.empty() ? "?" : name;
+}
+
 bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, const Event& result) {
   const int slot = call.slot;
   const int frame = frame_;
-  const std::string what = Format("call %ld (frame %d) ", call_, frame) + DescribeCall(call, name_, &names_);
+  const std::string described = DescribeCall(call, name_, &names_);
+  const std::string what = Format("call %ld (frame %d) ", call_, frame) + described;
   std::vector<Outcome> outcomes;
   for (auto& lane : lanes_) {
-    outcomes.push_back(RunLane(plan_, *lane, options_, call, name_, nested));
+    ObservedCall seen;
+    if (options_.observer) {
+      seen.index = call_;
+      seen.indexInFrame = call_ - frameStart_;
+      seen.frame = frame;
+      seen.lane = static_cast<int>(outcomes.size());
+      seen.slot = slot;
+      seen.text = &described;
+      seen.name = [this, &lane](const void* p) { return NameOf(*lane, p); };
+    }
+    outcomes.push_back(RunLane(plan_, *lane, options_, call, name_, nested, options_.observer ? &seen : nullptr));
     const Outcome& o = outcomes.back();
     for (auto& [dc, bitmap] : lane->bitmaps) {
       DeleteObject(bitmap);
@@ -932,7 +992,10 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
   ++call_;
   ++report_.calls;
   const bool show = slot == kSlotShowCamera;
-  if (show) ++frame_;
+  if (show) {
+    ++frame_;
+    frameStart_ = call_;
+  }
   const bool inRange = frame >= options_.firstFrame && frame <= options_.lastFrame;
 
   // The first driver against the recording.
@@ -972,14 +1035,14 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
     else if (first.made && first.hasDigest && first.digest != second.digest)
       difference = slot == kSlotTransformVertices ? VertexDifference(first.args, second.args)
                                                   : "the outputs differ between the drivers";
-    if (!difference.empty()) {
+    if (!difference.empty() && !report_.driversDiffer) {
       report_.driversDiffer = true;
       report_.differenceCall = call_ - 1;
       report_.differenceFrame = frame;
       report_.differenceX = x;
       report_.differenceY = y;
       Say("first difference between the drivers: " + what + ": " + difference);
-      return false;
+      if (options_.stopAtDifference) return false;
     }
   }
   return !(show && frame >= options_.lastFrame);
@@ -1117,7 +1180,8 @@ void Replayer::Run() {
   if (report_.writeFailed)
     verdict = "";
   else if (report_.driversDiffer)
-    verdict = ": stopped at the first difference between the drivers";
+    verdict = options_.stopAtDifference ? ": stopped at the first difference between the drivers"
+                                        : ": the drivers differ";
   else if (report_.mismatches == 0 && !report_.stopped)
     verdict = ": answers and frames as recorded";
   Say(Format("%ld calls, %d frames replayed through %s%s", report_.calls, report_.frames, options_.driver.c_str(),

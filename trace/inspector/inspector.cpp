@@ -1,0 +1,287 @@
+#include "inspector.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "lz.h"
+#include "slots.h"
+
+// The page's sources, built into the program from trace/inspector/ (page.cmake).
+struct PageFile {
+  const char* name;
+  const char* text;
+};
+extern const PageFile kPageFiles[];
+extern const int kPageFileCount;
+
+namespace {
+
+uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The red, green and blue of every entry, as the driver's getPaletteEntries
+// gives them (zeros before it is there).
+void ReadPalette(const ObservedCall& call, uint8_t* rgb) {
+  uint8_t entries[1024] = {};
+  const void* get = call.routines[kSlotGetPaletteEntries];
+  const uint32_t query[3] = {0, 256, Word(entries)};
+  if (get) CallSlot(get, 3, query);
+  for (int i = 0; i < 256; ++i) std::memcpy(rgb + 3 * i, entries + 4 * i, 3);
+}
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    text += kDigits[n >> 18];
+    text += kDigits[(n >> 12) & 63];
+    text += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return text;
+}
+
+std::string Packed(const ByteWriter& raw) {
+  LzPacker packer;
+  ByteWriter packed;
+  packer.Pack(raw.bytes.data(), raw.bytes.size(), &packed);
+  return Base64(packed.bytes);
+}
+
+// A JSON string. The texts come from a trace, which is untrusted: quotes,
+// backslashes, control characters and '<' are escaped, and the page shows
+// every text as text, never as markup.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Inspector::Inspector(std::string folder, int firstFrame, int lastFrame)
+    : folder_(std::move(folder)), firstFrame_(firstFrame), lastFrame_(lastFrame) {}
+
+void Inspector::Start(Lane& lane, const ObservedCall& call) {
+  lane.started = true;
+  lane.firstCall = call.index;
+  ReadPalette(call, lane.palette);
+  std::memcpy(lane.startPalette, lane.palette, sizeof lane.palette);
+}
+
+// The camera's shadow, made when the camera is new or has another size:
+// from its pixels before a call, or from nothing (zeros) after the call that
+// made its buffer. A camera met for the first time in a frame also gets its
+// part of the frame, starting from the shadow.
+Inspector::Shadow& Inspector::ShadowOf(Lane& lane, const ObservedFrame& frame, bool fromPixels) {
+  Shadow& shadow = lane.shadows[frame.camera];
+  if (shadow.width != frame.width || shadow.height != frame.height) {
+    shadow.width = frame.width;
+    shadow.height = frame.height;
+    shadow.pixels.assign(size_t(frame.width) * frame.height, 0);
+    for (int y = 0; fromPixels && y < frame.height; ++y)
+      std::memcpy(&shadow.pixels[size_t(y) * frame.width], frame.at(0, y), frame.width);
+    // Calls of this frame before the new size drew into another buffer.
+    lane.drafts.erase(frame.camera);
+    for (CallNote& note : lane.calls)
+      if (note.camera == frame.camera) note.camera = nullptr, note.delta = ByteWriter{};
+  }
+  if (!lane.drafts.count(frame.camera)) {
+    Draft& draft = lane.drafts[frame.camera];
+    draft.key = shadow.pixels;
+    draft.writers.assign(shadow.pixels.size(), 0);
+  }
+  return shadow;
+}
+
+// The pixels the call changed, as runs, into the note, the shadow and the
+// last-writer map. Primitives are looked for in their box; other calls in
+// the whole frame, but for the colour queries, which reach no buffer.
+void Inspector::Diff(Lane& lane, const ObservedCall& call, CallNote& note) {
+  const ObservedFrame& frame = call.target;
+  const int offset = kSlots[call.slot].offset;
+  if (offset == 588 || offset == 592 || offset == 596 || offset == 624) {
+    note.delta.Var(0);
+    return;
+  }
+  Shadow& shadow = ShadowOf(lane, frame, false);
+  Draft& draft = lane.drafts[frame.camera];
+  int left = 0, top = 0, right = frame.width - 1, bottom = frame.height - 1;
+  if (IsPrimitiveSlot(call.slot) && DrawnBox(call, &left, &top, &right, &bottom)) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, frame.width - 1);
+    bottom = std::min(bottom, frame.height - 1);
+  }
+  std::vector<uint32_t> runs;  // start, length
+  ByteWriter bytes;
+  const uint32_t writer = static_cast<uint32_t>(lane.calls.size()) + 1;
+  for (int y = top; y <= bottom && left <= right; ++y) {
+    const uint8_t* now = frame.at(0, y);
+    uint8_t* old = &shadow.pixels[size_t(y) * frame.width];
+    if (std::memcmp(now + left, old + left, right - left + 1) == 0) continue;
+    for (int x = left; x <= right;) {
+      if (now[x] == old[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x <= right && now[x] != old[x]) ++x;
+      runs.push_back(static_cast<uint32_t>(y * frame.width + start));
+      runs.push_back(static_cast<uint32_t>(x - start));
+      bytes.Raw(now + start, x - start);
+      std::memcpy(old + start, now + start, x - start);
+      std::fill_n(&draft.writers[size_t(y) * frame.width + start], x - start, writer);
+    }
+  }
+  note.camera = frame.camera;
+  note.delta.Var(static_cast<uint32_t>(runs.size() / 2));
+  uint32_t end = 0;
+  for (size_t i = 0; i < runs.size(); i += 2) {
+    note.delta.Var(runs[i] - end);
+    note.delta.Var(runs[i + 1]);
+    end = runs[i] + runs[i + 1];
+  }
+  note.delta.Raw(bytes.bytes.data(), bytes.bytes.size());
+}
+
+void Inspector::Before(const ObservedCall& call) {
+  if (call.frame < firstFrame_ || call.frame > lastFrame_) return;
+  Lane& lane = lanes_[call.lane];
+  if (!lane.started) Start(lane, call);
+  if (!call.target.empty()) ShadowOf(lane, call.target, true);
+}
+
+void Inspector::After(const ObservedCall& call) {
+  if (call.frame < firstFrame_ || call.frame > lastFrame_ || !error_.empty()) return;
+  Lane& lane = lanes_[call.lane];
+  if (!lane.started) Start(lane, call);
+  CallNote note;
+  if (call.lane == 0) note.text = *call.text;
+  if (call.target.empty())
+    note.delta.Var(0);
+  else
+    Diff(lane, call, note);
+  if (!kSlots[call.slot].drawing) {
+    uint8_t palette[768];
+    ReadPalette(call, palette);
+    if (std::memcmp(palette, lane.palette, sizeof palette) != 0) {
+      note.palette.assign(palette, palette + sizeof palette);
+      std::memcpy(lane.palette, palette, sizeof palette);
+    }
+  }
+  lane.calls.push_back(std::move(note));
+  if (call.slot != kSlotShowCamera) return;
+  WriteFrame(lane, call);
+  lane.calls.clear();
+  lane.drafts.clear();
+  lane.started = false;
+}
+
+void Inspector::WriteFrame(Lane& lane, const ObservedCall& call) {
+  const CameraRecord* shown = call.target.camera;
+  const Shadow* shadow = shown ? &lane.shadows[shown] : nullptr;
+  const int width = shadow ? shadow->width : 0, height = shadow ? shadow->height : 0;
+  const Draft* draft = shown ? &lane.drafts[shown] : nullptr;
+  ByteWriter raw;
+  raw.Var(call.frame);
+  raw.Var(call.lane);
+  raw.Var(width);
+  raw.Var(height);
+  raw.Var(static_cast<uint32_t>(lane.calls.size()));
+  raw.Var(static_cast<uint32_t>(lane.firstCall));
+  raw.Raw(lane.startPalette, sizeof lane.startPalette);
+  if (draft) raw.Raw(draft->key.data(), draft->key.size());
+  for (const CallNote& note : lane.calls) {
+    const bool here = shown && note.camera == shown;
+    raw.U8(static_cast<uint8_t>((note.palette.empty() ? 0 : 1) | (note.camera && !here ? 2 : 0) |
+                                (note.text.empty() ? 0 : 4)));
+    if (!note.text.empty()) {
+      raw.Var(static_cast<uint32_t>(note.text.size()));
+      raw.Raw(note.text.data(), note.text.size());
+    }
+    raw.Raw(note.palette.data(), note.palette.size());
+    if (here)
+      raw.Raw(note.delta.bytes.data(), note.delta.bytes.size());
+    else
+      raw.Var(0);
+  }
+  if (draft)
+    for (uint32_t w : draft->writers) raw.U32(w);
+  char name[48];
+  std::snprintf(name, sizeof name, "data/frame%04d%s.js", call.frame, call.lane ? "-2" : "");
+  WriteFile(name, "inspectorFrame(" + std::to_string(call.frame) + ", " + std::to_string(call.lane) + ", \"" +
+                      Packed(raw) + "\");\n");
+
+  FrameEntry& entry = frames_[call.frame];
+  entry.frame = call.frame;
+  entry.lanes[call.lane] = true;
+  if (call.lane != 0) return;
+  entry.width = width;
+  entry.height = height;
+  entry.firstCall = lane.firstCall;
+  entry.calls = static_cast<long>(lane.calls.size());
+  // A thumbnail of at most 160 pixels across, every step-th pixel.
+  const int step = std::max(1, (width + 159) / 160);
+  ByteWriter& thumbnail = entry.thumbnail;
+  thumbnail.Var(width / step);
+  thumbnail.Var(height / step);
+  thumbnail.Raw(lane.palette, sizeof lane.palette);
+  for (int y = 0; y + step <= height; y += step)
+    for (int x = 0; x + step <= width; x += step) thumbnail.U8(shadow->pixels[size_t(y) * width + x]);
+}
+
+bool Inspector::WriteFile(const std::string& name, const std::string& text) {
+  if (!error_.empty()) return false;
+  const std::filesystem::path path = std::filesystem::path(folder_) / name;
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  FILE* file = std::fopen(path.string().c_str(), "wb");
+  const bool written =
+      file && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fclose(file) == 0;
+  if (file && !written) std::fclose(file);
+  if (!written) {
+    error_ = "writing " + path.string() + " failed";
+    return false;
+  }
+  bytesWritten_ += static_cast<long>(text.size());
+  return true;
+}
+
+bool Inspector::Finish(const std::vector<std::string>& report, const std::string& driver, const std::string& compare,
+                       std::string* error) {
+  for (int i = 0; i < kPageFileCount; ++i)
+    WriteFile(std::strcmp(kPageFiles[i].name, "inspector.html") == 0 ? "index.html" : kPageFiles[i].name,
+              kPageFiles[i].text);
+  std::string index = "inspectorIndex({\"driver\": " + Json(driver) + ", \"compare\": " + Json(compare) +
+                      ",\n\"report\": [";
+  for (size_t i = 0; i < report.size(); ++i) index += (i ? ",\n  " : "\n  ") + Json(report[i]);
+  index += "],\n\"frames\": [";
+  bool first = true;
+  for (const auto& [number, f] : frames_) {
+    index += std::string(first ? "\n" : ",\n") + "  {\"frame\": " + std::to_string(number) +
+             ", \"width\": " + std::to_string(f.width) + ", \"height\": " + std::to_string(f.height) +
+             ", \"calls\": " + std::to_string(f.calls) + ", \"firstCall\": " + std::to_string(f.firstCall) +
+             ", \"second\": " + (f.lanes[1] ? "true" : "false") + ", \"thumbnail\": \"" + Packed(f.thumbnail) + "\"}";
+    first = false;
+  }
+  index += "]});\n";
+  WriteFile("data/index.js", index);
+  *error = error_;
+  return error_.empty();
+}
