@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lz.h"
+#include "hash.h"
 #include "slots.h"
 
 // The page's sources, built into the program from trace/inspector/ (page.cmake).
@@ -45,12 +45,6 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-std::string Packed(const ByteWriter& raw) {
-  LzPacker packer;
-  ByteWriter packed;
-  packer.Pack(raw.bytes.data(), raw.bytes.size(), &packed);
-  return Base64(packed.bytes);
-}
 
 // A JSON string. The texts come from a trace, which is untrusted: quotes,
 // backslashes, control characters and '<' are escaped, and the page shows
@@ -99,7 +93,7 @@ Inspector::Shadow& Inspector::ShadowOf(Lane& lane, const ObservedFrame& frame, b
     // Calls of this frame before the new size drew into another buffer.
     lane.drafts.erase(frame.camera);
     for (CallNote& note : lane.calls)
-      if (note.camera == frame.camera) note.camera = nullptr, note.delta = ByteWriter{};
+      if (note.camera == frame.camera) note.camera = nullptr, note.runs.clear(), note.bytes.clear();
   }
   if (!lane.drafts.count(frame.camera)) {
     Draft& draft = lane.drafts[frame.camera];
@@ -115,10 +109,7 @@ Inspector::Shadow& Inspector::ShadowOf(Lane& lane, const ObservedFrame& frame, b
 void Inspector::Diff(Lane& lane, const ObservedCall& call, CallNote& note) {
   const ObservedFrame& frame = call.target;
   const int offset = kSlots[call.slot].offset;
-  if (offset == 588 || offset == 592 || offset == 596 || offset == 624) {
-    note.delta.Var(0);
-    return;
-  }
+  if (offset == 588 || offset == 592 || offset == 596 || offset == 624) return;
   Shadow& shadow = ShadowOf(lane, frame, false);
   Draft& draft = lane.drafts[frame.camera];
   int left = 0, top = 0, right = frame.width - 1, bottom = frame.height - 1;
@@ -128,8 +119,6 @@ void Inspector::Diff(Lane& lane, const ObservedCall& call, CallNote& note) {
     right = std::min(right, frame.width - 1);
     bottom = std::min(bottom, frame.height - 1);
   }
-  std::vector<uint32_t> runs;  // start, length
-  ByteWriter bytes;
   const uint32_t writer = static_cast<uint32_t>(lane.calls.size()) + 1;
   for (int y = top; y <= bottom && left <= right; ++y) {
     const uint8_t* now = frame.at(0, y);
@@ -142,22 +131,14 @@ void Inspector::Diff(Lane& lane, const ObservedCall& call, CallNote& note) {
       }
       const int start = x;
       while (x <= right && now[x] != old[x]) ++x;
-      runs.push_back(static_cast<uint32_t>(y * frame.width + start));
-      runs.push_back(static_cast<uint32_t>(x - start));
-      bytes.Raw(now + start, x - start);
+      note.runs.push_back(static_cast<uint32_t>(y * frame.width + start));
+      note.runs.push_back(static_cast<uint32_t>(x - start));
+      note.bytes.insert(note.bytes.end(), now + start, now + x);
       std::memcpy(old + start, now + start, x - start);
       std::fill_n(&draft.writers[size_t(y) * frame.width + start], x - start, writer);
     }
   }
   note.camera = frame.camera;
-  note.delta.Var(static_cast<uint32_t>(runs.size() / 2));
-  uint32_t end = 0;
-  for (size_t i = 0; i < runs.size(); i += 2) {
-    note.delta.Var(runs[i] - end);
-    note.delta.Var(runs[i + 1]);
-    end = runs[i] + runs[i + 1];
-  }
-  note.delta.Raw(bytes.bytes.data(), bytes.bytes.size());
 }
 
 void Inspector::Before(const ObservedCall& call) {
@@ -173,10 +154,7 @@ void Inspector::After(const ObservedCall& call) {
   if (!lane.started) Start(lane, call);
   CallNote note;
   if (call.lane == 0) note.text = *call.text;
-  if (call.target.empty())
-    note.delta.Var(0);
-  else
-    Diff(lane, call, note);
+  if (!call.target.empty()) Diff(lane, call, note);
   if (!kSlots[call.slot].drawing) {
     uint8_t palette[768];
     ReadPalette(call, palette);
@@ -193,57 +171,96 @@ void Inspector::After(const ObservedCall& call) {
   lane.started = false;
 }
 
+// The pixels of a second driver's shown frame whose entry or colour are not
+// the first driver's (all of them when the sizes differ).
+long Inspector::Differing(const Lane& first, const std::vector<uint8_t>& pixels, const uint8_t* palette) {
+  if (first.shown.size() != pixels.size()) return static_cast<long>(std::max(first.shown.size(), pixels.size()));
+  long count = 0;
+  for (size_t q = 0; q < pixels.size(); ++q)
+    count += first.shown[q] != pixels[q] || std::memcmp(first.palette + 3 * first.shown[q], palette + 3 * pixels[q], 3);
+  return count;
+}
+
 void Inspector::WriteFrame(Lane& lane, const ObservedCall& call) {
   const CameraRecord* shown = call.target.camera;
-  const Shadow* shadow = shown ? &lane.shadows[shown] : nullptr;
-  const int width = shadow ? shadow->width : 0, height = shadow ? shadow->height : 0;
-  const Draft* draft = shown ? &lane.drafts[shown] : nullptr;
-  ByteWriter raw;
-  raw.Var(call.frame);
-  raw.Var(call.lane);
-  raw.Var(width);
-  raw.Var(height);
-  raw.Var(static_cast<uint32_t>(lane.calls.size()));
-  raw.Var(static_cast<uint32_t>(lane.firstCall));
-  raw.Raw(lane.startPalette, sizeof lane.startPalette);
-  if (draft) raw.Raw(draft->key.data(), draft->key.size());
-  for (const CallNote& note : lane.calls) {
-    const bool here = shown && note.camera == shown;
-    raw.U8(static_cast<uint8_t>((note.palette.empty() ? 0 : 1) | (note.camera && !here ? 2 : 0) |
-                                (note.text.empty() ? 0 : 4)));
-    if (!note.text.empty()) {
-      raw.Var(static_cast<uint32_t>(note.text.size()));
-      raw.Raw(note.text.data(), note.text.size());
+  static const Shadow kNone;
+  static const Draft kNothing;
+  const Shadow& shadow = shown ? lane.shadows[shown] : kNone;
+  const Draft& draft = shown ? lane.drafts[shown] : kNothing;
+  const int width = shadow.width, height = shadow.height;
+  ByteWriter texts, pixels;
+  texts.Var(call.lane == 0 ? static_cast<uint32_t>(lane.calls.size()) : 0);
+  pixels.Var(width);
+  pixels.Var(height);
+  pixels.Var(static_cast<uint32_t>(lane.calls.size()));
+  pixels.Raw(lane.startPalette, sizeof lane.startPalette);
+  const bool keyShownBefore = lane.shownChunk >= 0 && width == lane.shownWidth && height == lane.shownHeight &&
+                              draft.key == lane.shown;
+  pixels.U8(keyShownBefore ? 0 : 1);
+  if (!keyShownBefore) pixels.Raw(draft.key.data(), draft.key.size());
+  pixels.Raw(shadow.pixels.data(), shadow.pixels.size());
+  for (size_t c = 0; c < lane.calls.size(); ++c) {
+    const CallNote& note = lane.calls[c];
+    if (call.lane == 0) {
+      texts.Var(static_cast<uint32_t>(note.text.size()));
+      texts.Raw(note.text.data(), note.text.size());
     }
-    raw.Raw(note.palette.data(), note.palette.size());
-    if (here)
-      raw.Raw(note.delta.bytes.data(), note.delta.bytes.size());
-    else
-      raw.Var(0);
+    const bool here = shown && note.camera == shown;
+    pixels.U8(static_cast<uint8_t>((note.palette.empty() ? 0 : 1) | (note.camera && !here ? 2 : 0)));
+    pixels.Raw(note.palette.data(), note.palette.size());
+    if (!here) {
+      pixels.Var(0);  // no runs
+      pixels.Var(0);  // no bytes
+      continue;
+    }
+    pixels.Var(static_cast<uint32_t>(note.runs.size() / 2));
+    uint32_t end = 0;
+    for (size_t i = 0; i < note.runs.size(); i += 2) {
+      pixels.Var(note.runs[i] - end);
+      pixels.Var(note.runs[i + 1]);
+      end = note.runs[i] + note.runs[i + 1];
+    }
+    // Only the bytes a later call draws over: the last writer's are the shown frame's.
+    std::vector<uint8_t> over;
+    const uint8_t* next = note.bytes.data();
+    for (size_t i = 0; i < note.runs.size(); i += 2)
+      for (uint32_t p = note.runs[i]; p < note.runs[i] + note.runs[i + 1]; ++p, ++next)
+        if (draft.writers[p] != c + 1) over.push_back(*next);
+    pixels.Var(static_cast<uint32_t>(over.size()));
+    pixels.Raw(over.data(), over.size());
   }
-  if (draft)
-    for (uint32_t w : draft->writers) raw.U32(w);
-  char name[48];
-  std::snprintf(name, sizeof name, "data/frame%04d%s.js", call.frame, call.lane ? "-2" : "");
-  WriteFile(name, "inspectorFrame(" + std::to_string(call.frame) + ", " + std::to_string(call.lane) + ", \"" +
-                      Packed(raw) + "\");\n");
-
   FrameEntry& entry = frames_[call.frame];
   entry.frame = call.frame;
-  entry.lanes[call.lane] = true;
+  entry.keys[call.lane] = keyShownBefore ? lane.shownChunk : -1;
+  entry.chunks[call.lane] = chunkCount_;
+  if (call.lane == 1) entry.differing = Differing(lanes_[0], shadow.pixels, lane.palette);
+  const auto [known, added] = pixelsOf_.emplace(
+      std::pair{Hash64(pixels.bytes.data(), pixels.bytes.size()), pixels.bytes.size()}, chunkCount_);
+  texts.Var(added ? 0 : known->second + 1);
+  if (added) texts.Raw(pixels.bytes.data(), pixels.bytes.size());
+  ByteWriter packed;
+  packer_.Pack(texts.bytes.data(), texts.bytes.size(), &packed);
+  char name[48];
+  std::snprintf(name, sizeof name, "data/chunk%04d.js", chunkCount_);
+  WriteFile(name, "inspectorChunk(" + std::to_string(chunkCount_) + ", \"" + Base64(packed.bytes) + "\");\n");
+  ++chunkCount_;
+  lane.shown = shadow.pixels;
+  lane.shownWidth = width;
+  lane.shownHeight = height;
+  lane.shownChunk = entry.chunks[call.lane];
   if (call.lane != 0) return;
   entry.width = width;
   entry.height = height;
   entry.firstCall = lane.firstCall;
   entry.calls = static_cast<long>(lane.calls.size());
-  // A thumbnail of at most 160 pixels across, every step-th pixel.
-  const int step = std::max(1, (width + 159) / 160);
+  // A thumbnail of at most 112 pixels across, every step-th pixel.
+  const int step = std::max(1, (width + 111) / 112);
   ByteWriter& thumbnail = entry.thumbnail;
   thumbnail.Var(width / step);
   thumbnail.Var(height / step);
   thumbnail.Raw(lane.palette, sizeof lane.palette);
   for (int y = 0; y + step <= height; y += step)
-    for (int x = 0; x + step <= width; x += step) thumbnail.U8(shadow->pixels[size_t(y) * width + x]);
+    for (int x = 0; x + step <= width; x += step) thumbnail.U8(shadow.pixels[size_t(y) * width + x]);
 }
 
 bool Inspector::WriteFile(const std::string& name, const std::string& text) {
@@ -271,13 +288,20 @@ bool Inspector::Finish(const std::vector<std::string>& report, const std::string
   std::string index = "inspectorIndex({\"driver\": " + Json(driver) + ", \"compare\": " + Json(compare) +
                       ",\n\"report\": [";
   for (size_t i = 0; i < report.size(); ++i) index += (i ? ",\n  " : "\n  ") + Json(report[i]);
-  index += "],\n\"frames\": [";
+  // The thumbnails, one stream of their own.
+  LzPacker packer;
+  index += "],\n\"chunks\": " + std::to_string(chunkCount_) + ",\n\"frames\": [";
   bool first = true;
   for (const auto& [number, f] : frames_) {
+    ByteWriter thumbnail;
+    packer.Pack(f.thumbnail.bytes.data(), f.thumbnail.bytes.size(), &thumbnail);
     index += std::string(first ? "\n" : ",\n") + "  {\"frame\": " + std::to_string(number) +
              ", \"width\": " + std::to_string(f.width) + ", \"height\": " + std::to_string(f.height) +
              ", \"calls\": " + std::to_string(f.calls) + ", \"firstCall\": " + std::to_string(f.firstCall) +
-             ", \"second\": " + (f.lanes[1] ? "true" : "false") + ", \"thumbnail\": \"" + Packed(f.thumbnail) + "\"}";
+             ", \"chunks\": [" + std::to_string(f.chunks[0]) + ", " + std::to_string(f.chunks[1]) +
+             "], \"keys\": [" + std::to_string(f.keys[0]) + ", " + std::to_string(f.keys[1]) +
+             "], \"differing\": " + std::to_string(f.differing) + ", \"thumbnail\": \"" +
+             Base64(thumbnail.bytes) + "\"}";
     first = false;
   }
   index += "]});\n";
