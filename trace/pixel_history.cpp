@@ -192,7 +192,7 @@ void PixelHistory::Describe(const ObservedCall& call, PixelEvent* e) const {
     if (screenDoor) e->material += Format("; opacity %d", m->opacity);
     e->material += "; texture " + call.name(m->texture) + ")";
     const int drawn = e->kind == PixelEvent::kChanged ? e->after : e->kind == PixelEvent::kRefused ? e->would : e->before;
-    e->sample = Sample(call, drawn);
+    e->sample = Sample(call, drawn, &e->texel);
   } else {
     e->material += Format(" (colour 0x%04x", m->colour & 0xFFFF);
     if (screenDoor) e->material += Format("; opacity %d", m->opacity);
@@ -204,7 +204,7 @@ void PixelHistory::Describe(const ObservedCall& call, PixelEvent* e) const {
 // at the pixel, by drawing it again (see the header). The depth buffer holds
 // what the call left: drawn again with fewer texels or another shade, a slot
 // that tests depth writes no depth it did not write then.
-std::string PixelHistory::Sample(const ObservedCall& call, int drawn) const {
+std::string PixelHistory::Sample(const ObservedCall& call, int drawn, int* found) const {
   // The slot itself where it draws the entry again, else its untested twin.
   const void* routine = call.routines[call.slot];
   if (DrawnEntry(call, routine) != drawn) routine = Untested(call);
@@ -229,7 +229,7 @@ std::string PixelHistory::Sample(const ObservedCall& call, int drawn) const {
     alone = DrawnEntry(call, routine) == drawn;
   }
   if (!alone) return "texel not told: no one texel alone draws this entry";
-  const int texel = texels[address];
+  const int texel = *found = texels[address];
   std::string text =
       Format("texel (%u, %u) = %d of %d x %d", address % side, address / side, texel, side, side);
   const int style = m->styleFlags & handlerMask;

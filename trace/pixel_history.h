@@ -42,6 +42,7 @@ struct PixelEvent {
   int frame = 0, lane = 0, slot = 0;
   Kind kind = kChanged;
   int before = 0, after = 0, would = -1;
+  int texel = -1;  // the texel value sampled, where it was told
   uint8_t rgbBefore[3] = {}, rgbAfter[3] = {};
   std::string call;      // slot and arguments, as --dump prints them
   std::string material;  // the material's fields, for a primitive
@@ -71,7 +72,7 @@ class PixelHistory final : public CallObserver {
   int DrawnEntry(const ObservedCall& call, const void* routine) const;
   void Covered(const ObservedCall& call, PixelEvent* event) const;
   void Describe(const ObservedCall& call, PixelEvent* event) const;
-  std::string Sample(const ObservedCall& call, int drawn) const;
+  std::string Sample(const ObservedCall& call, int drawn, int* texel) const;
 
   int x_, y_, firstFrame_, lastFrame_;
   LaneState lanes_[2];
