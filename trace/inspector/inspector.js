@@ -320,6 +320,10 @@ function drawFrame() {
   }
   const context = canvas.getContext("2d");
   context.putImageData(image, 0, 0);
+  if (state.pinned) {
+    context.strokeStyle = "#ff00ff";
+    context.strokeRect(state.pinned.x - 3.5, state.pinned.y - 3.5, 8, 8);
+  }
   // A ring around each of the first differing pixels: one alone is hard to see.
   if (state.lane === 2) {
     context.strokeStyle = "#ff00ff";
@@ -501,7 +505,9 @@ function pin(x, y) {
     }
   }
   state.hover = {x, y};
+  state.pinned = {x, y};
   showHover();
+  drawFrame();
 }
 
 // --- start ------------------------------------------------------------------
