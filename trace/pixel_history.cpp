@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "slots.h"
+#include "text.h"
 
 namespace {
 
@@ -58,16 +57,6 @@ class SavedBytes {
   uint8_t* at_;
   std::vector<uint8_t> bytes_;
 };
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 std::string Entry(int entry, const uint8_t* rgb) {
   if (entry < 0) return "no buffer";

@@ -3,7 +3,6 @@
 #include <windows.h>  // GDI bitmaps behind importBitmap (the stand-in's on Linux)
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "observer.h"
 #include "reader.h"
 #include "slots.h"
+#include "text.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ constexpr uint64_t kRegionPad = 64 * 1024;
 constexpr uint64_t kMergeGap = 64 * 1024;
 constexpr uint64_t kMaxMirrorBytes = 1ull << 30;
 constexpr int kMaxCameraSide = 8192;
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 template <typename T>
 T* At(uint32_t word) {
