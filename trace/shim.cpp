@@ -267,11 +267,14 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gPreviousActions[std::size(kFatalSignals)];
 
 // The earlier handler (or the default) is back when the faulting instruction
-// runs again, or when abort raises the signal again.
+// runs again. abort does not come back to a handler that returns (it falls to
+// the default), so its signal is raised again for the earlier handler: it
+// arrives as this one returns.
 void FlushOnCrash(int signal) {
   if (!gShim.recorder.flushing) RecorderFlush(&gShim.recorder);
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     if (kFatalSignals[i] == signal) sigaction(signal, &gPreviousActions[i], nullptr);
+  if (signal == SIGABRT) raise(SIGABRT);
 }
 
 void FlushOnCrashes(bool on) {

@@ -44,7 +44,11 @@ LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { ExitProcess(kCrashExit); }
 void CatchHostCrashes() { SetUnhandledExceptionFilter(HostCrashHandler); }
 #else
 void HostCrashHandler(int) { _exit(kCrashExit); }
-void CatchHostCrashes() { signal(SIGSEGV, HostCrashHandler); }
+// The checked build aborts where the plain one faults.
+void CatchHostCrashes() {
+  signal(SIGSEGV, HostCrashHandler);
+  signal(SIGABRT, HostCrashHandler);
+}
 #endif
 
 // Its first frame begun, the host draws a textured triangle straight
