@@ -37,7 +37,7 @@ class Browser:
         args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + self.profile, "--remote-debugging-pipe", f"--window-size={width},{height}",
-                "--hide-scrollbars", "--allow-file-access-from-files", "about:blank"]
+                "--hide-scrollbars", "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.append("--no-sandbox")
         to_browser_read, self.to_browser = os.pipe()

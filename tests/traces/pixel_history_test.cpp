@@ -1,9 +1,10 @@
 // Which call drew a pixel, on the demo's recorded trace: the terrace's pixels
 // name the perspective polygon that drew them, the sky's the fill that
-// covered it with the entry it had; an unlit texture's texel is the entry
-// drawn; the altered driver's flipped pixel is named at the showCamera that
-// flipped it, alone and against ours. Drawing calls again to tell all that
-// leaves the replay as recorded.
+// covered it with the entry it had; a polygon behind the terrace is refused
+// by the depth test; an unlit texture's texel is the entry drawn; the altered
+// driver's flipped pixel is named at the showCamera that flipped it, alone
+// and against ours. Drawing calls again to tell all that leaves the replay as
+// recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,8 +61,9 @@ TEST(PixelHistory, NamesTheCallThatDrewEachPixel) {
   // The terrace's checks, the sky, and the sampler's unlit textured cubes.
   const std::vector<Pixel> terrace = {{80, 320}, {560, 340}}, sky = {{300, 20}, {600, 15}};
   const std::vector<Pixel> unlit = {{70, 55}, {140, 55}, {210, 55}, {280, 55}, {350, 55}, {420, 55}, {490, 55}};
+  const std::vector<Pixel> hidden = {{160, 300}};  // a polygon drawn after the terrace, behind it
   Histories histories;
-  for (const auto* set : {&terrace, &sky, &unlit})
+  for (const auto* set : {&terrace, &sky, &unlit, &hidden})
     for (const Pixel& p : *set) histories.all.push_back(std::make_unique<PixelHistory>(p.x, p.y, 1, 1));
   const std::string png = ScratchFile("pixel-history-png");
   const ReplayReport report = ReplayWith(&histories, 1, DriverPathBesideProgram(), "", png);
@@ -107,6 +109,19 @@ TEST(PixelHistory, NamesTheCallThatDrewEachPixel) {
     ASSERT_NE(last->sample.find("unlit"), std::string::npos) << last->sample;
     // Found by transparency alone, without looking at the entries: unlit, the texel is the entry.
     EXPECT_EQ(last->texel, last->after) << last->sample;
+  }
+  for (const Pixel& p : hidden) {
+    SCOPED_TRACE(testing::Message() << "hidden (" << p.x << ", " << p.y << ")");
+    const PixelHistory& h = *histories.all[at++];
+    auto refused = std::find_if(h.events().begin(), h.events().end(),
+                                [](const PixelEvent& e) { return e.kind == PixelEvent::kRefused; });
+    ASSERT_NE(refused, h.events().end());
+    EXPECT_EQ(Slot(*refused), "setB.textured");
+    // Without the test it draws another entry; the pixel keeps the terrace's.
+    EXPECT_NE(refused->would, refused->after);
+    EXPECT_EQ(refused->after, LastChange(h)->after);
+    EXPECT_LT(LastChange(h)->index, refused->index);
+    EXPECT_GT(refused->texel, 0) << refused->sample;
   }
 }
 

@@ -605,7 +605,7 @@ function start() {
       $("paletteInfo").textContent = "palette entry " + describeEntry(states[state.lane === 1 ? 1 : 0].palette, entry);
   };
   document.addEventListener("keydown", (event) => {
-    if (event.target === $("filter")) return;
+    if (event.target.tagName === "INPUT" || event.target.tagName === "SELECT") return;
     const keys = {
       ArrowLeft: () => stepBy(-1), ArrowUp: () => stepBy(-1), ArrowRight: () => stepBy(1), ArrowDown: () => stepBy(1),
       Home: () => go(0), End: () => go(current().data[0].pixels.count),
