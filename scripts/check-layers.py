@@ -94,8 +94,12 @@ def check_host_file(src, folder, relative, own_libraries):
             if not match:
                 continue
             name = match.group(1)
-            if os.path.isfile(os.path.join(folder, os.path.dirname(relative), name)) or (
-                name.split("/", 1)[0] in own_libraries and os.path.isfile(os.path.join(root, name))
+            # Beside the file, at the top of its own folder (an include path), or
+            # named by a library's folder.
+            if (
+                os.path.isfile(os.path.join(folder, os.path.dirname(relative), name))
+                or os.path.isfile(os.path.join(folder, name))
+                or (name.split("/", 1)[0] in own_libraries and os.path.isfile(os.path.join(root, name)))
             ):
                 continue
             where = f"{os.path.basename(folder)}/{relative}:{number}: includes {name}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what both builds need; quick when everything is there. Extra
-# groups as arguments: "view" adds SDL2 for ramp8-view, "test" adds it and
-# the X server the window tests run on (Xvfb), "coverage" gcovr.
+# groups as arguments: "view" adds SDL2 for ramp8-view, "test" adds it, the X
+# server the window tests run on (Xvfb) and Chromium for the inspector page's
+# test, "coverage" gcovr.
 set -euo pipefail
 
 packages=(
@@ -13,10 +14,13 @@ packages=(
   python3 pkg-config
   valgrind libc6-dbg:i386
 )
+# Installed without what they only recommend: Chromium's would add a hundred
+# packages (printing, sound, desktop services) that a headless page needs none of.
+lean=()
 for group in "$@"; do
   case $group in
     view) packages+=(libsdl2-dev:i386) ;;
-    test) packages+=(libsdl2-dev:i386 xvfb) ;;
+    test) packages+=(libsdl2-dev:i386 xvfb); lean+=(chromium) ;;
     coverage) packages+=(gcovr) ;;
     *) echo "deps: unknown group $group (allowed: view, test, coverage)" >&2; exit 2 ;;
   esac
@@ -44,11 +48,20 @@ missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
+missing_lean=()
+for p in "${lean[@]}"; do
+  installed "$p" || missing_lean+=("$p")
+done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_lean[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "installing: ${missing[*]}"
+echo "installing: ${missing[*]} ${missing_lean[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+if [ ${#missing_lean[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing_lean[@]}" >/dev/null
+fi

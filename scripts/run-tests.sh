@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the exports, each test program natively, sanitized and
 # under Wine, valgrind over open/draw/close cycles, the viewer and window
-# checks and the Wine variants, printing [n/N] before each step. A test
+# checks, the inspector page in a headless browser and the Wine variants,
+# printing [n/N] before each step. A test
 # program that a folder of tests/ should have built and that is missing fails.
 # One test alone: ctest in the build folder (see docs/testing.md).
 set -uo pipefail
@@ -84,13 +85,15 @@ for dir in build/linux build/linux-asan; do
   for g in "${groups[@]}"; do steps+=("$dir $g|native $dir ramp8_tests_$g"); done
   steps+=("$dir demo trace replayed|replay_demo $dir")
 done
-steps+=("demo traced and replayed to the same frames, Linux|bash scripts/trace-frames.sh build/linux")
+steps+=("demo traced and replayed to the same frames, Linux|bash scripts/trace-frames.sh build/linux"
+        "the inspector page in a headless browser, Linux|python3 scripts/inspector-test.py build/linux")
 steps+=("valgrind ramp8-cycles|cycles" "valgrind: a failed open unloaded, padded conversions|valgrind_tests"
         "viewer under Xvfb|bash scripts/view-test.sh" "viewer under Xvfb, sanitized|bash scripts/view-test.sh build/linux-asan"
         "every command the docs quote|python3 scripts/docs-test.py")
 for g in "${groups[@]}"; do steps+=("wine $g|windows ramp8_tests_$g.exe"); done
 steps+=("wine demo trace replayed through ramp8.dll|replay_demo build/win32"
-        "demo traced and replayed to the same frames, Wine|bash scripts/trace-frames.sh build/win32")
+        "demo traced and replayed to the same frames, Wine|bash scripts/trace-frames.sh build/win32"
+        "the inspector page in a headless browser, Wine|python3 scripts/inspector-test.py build/win32")
 steps+=("demo frame, Linux and Wine|demo_frames"
         "packages unpacked: the examples built against them, Linux, C and Windows|bash scripts/package-test.sh"
         "wine variants|bash scripts/wine-variants.sh"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "names.h"
+#include "text.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "reader.h"
 #include "replay.h"
 #include "slots.h"
+#include "text.h"
 
 bool DumpTrace(const std::string& path, std::vector<std::string>* lines) {
   TraceStream stream;

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "names.h"
+#include "observer.h"
 #include "replay.h"
+#include "text.h"
 
 namespace {
 
@@ -74,6 +75,24 @@ bool EnsureWindow(Lane& lane, const CameraRecord* camera) {
   return lane.hasWindow;
 }
 
+// The camera a call draws into: the one it names, else the current one.
+ObservedFrame FrameOf(const Lane& lane, int id, const uint32_t* a) {
+  const HostModel& model = lane.model;
+  const bool named = kSlots[id].argCount > 0 && std::strcmp(kSlots[id].argNames[0], "camera") == 0;
+  const CameraRecord* camera = named ? PointerOf<CameraRecord>(a[0]) : model.current;
+  auto it = model.cameras.find(camera);
+  ObservedFrame frame;
+  if (it == model.cameras.end() || !it->second.live || !camera->raster || !camera->raster->pixels ||
+      camera->raster->depth != 8)
+    return frame;
+  frame.camera = camera;
+  frame.pixels = camera->raster->pixels;
+  frame.stride = camera->raster->stride;
+  frame.width = std::max(0, std::min(camera->width, it->second.width));
+  frame.height = std::max(0, std::min(camera->height, it->second.height));
+  return frame;
+}
+
 Outcome Refused(std::string why, bool traceFault) {
   Outcome out;
   out.refused = std::move(why);
@@ -84,7 +103,7 @@ Outcome Refused(std::string why, bool traceFault) {
 }  // namespace
 
 Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, const std::string& name,
-                const std::vector<Event>& nested) {
+                const std::vector<Event>& nested, ObservedCall* seen) {
   Outcome out;
   const int id = call.slot;
   const SlotInfo& info = kSlots[id];
@@ -135,6 +154,13 @@ Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, con
   const void* slotsBefore[kIdCount] = {};
   for (int i = 2; !perFrame && i < kIdCount; ++i) slotsBefore[i] = *LaneSlot(lane, i);
   const void* freed = info.freed ? info.freed(a) : nullptr;
+  if (seen) {
+    seen->args = a;
+    seen->routines = lane.driverSlot;
+    seen->depthTested = info.Has(SlotFeature::kSetB) && lane.model.depthOn && lane.model.depthMade;
+    seen->target = FrameOf(lane, id, a);
+    options.observer->Before(*seen);
+  }
   gNested = {&nested, 0, 0};
   if (id == kIdEntry)
     out.answer = WordOf(reinterpret_cast<const void*>(
@@ -161,6 +187,10 @@ Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, con
   }
   if (id == kIdEntry) lane.bootstraps.push_back(reinterpret_cast<BootstrapRoutine>(static_cast<uintptr_t>(out.answer)));
   TrackCall(&lane.model, id, a, out.answer, freed);
+  if (seen) {
+    seen->target = FrameOf(lane, id, a);
+    options.observer->After(*seen);
+  }
   return out;
 }
 

@@ -39,14 +39,16 @@ struct Outcome {
 };
 
 struct ReplayOptions;
+struct ObservedCall;
 
 // One recorded call (with the host-routine calls recorded inside it) made on
 // the lane: its arguments translated to the lane's memory, the walk and the
 // contract rules checked, the routine the driver put into the slot called,
 // its answer and outputs taken, and what it changed tracked. entryName is
-// the name the last entry call gave.
+// the name the last entry call gave. With seen, the options' observer sees
+// the call just before and just after the driver runs it.
 Outcome RunLane(Lane& lane, const ReplayOptions& options, const Event& call, const std::string& entryName,
-                const std::vector<Event>& nested);
+                const std::vector<Event>& nested, ObservedCall* seen);
 // A host's own routine put into a callback slot, or taken out: its player
 // (the recorded answers) stands in the lane's record meanwhile.
 void LaneHostSlot(Lane& lane, const Event& e);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "names.h"
+#include "text.h"
 
 void MirrorAllocate(Mirror* mirror, const Plan& plan) {
   mirror->plan = &plan;

@@ -1,20 +1,10 @@
 #include "names.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
 #include "slots.h"
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void TraceNames::AddHost(uint32_t start, uint64_t end) {
   // Only the bytes no earlier stretch holds take the new name.
@@ -65,7 +55,7 @@ std::string TraceNames::Named(char kind, uint32_t name, uint32_t offset) {
 // The driver's blocks come first, as when the replay translates a pointer:
 // one may lie in a stretch of host memory, and a pointer may sit just past
 // its end.
-std::string TraceNames::Pointer(uint32_t value) {
+std::string TraceNames::Known(uint32_t value) const {
   if (value == 0) return "NULL";
   auto it = driver_.upper_bound(value);
   if (it != driver_.begin() && value <= (--it)->second.end) return Named('d', it->second.name, value - it->first);
@@ -74,6 +64,11 @@ std::string TraceNames::Pointer(uint32_t value) {
     const uint32_t name = it->second.name;
     return Named('h', name, value - hostBase_[name]);
   }
+  return {};
+}
+
+std::string TraceNames::Pointer(uint32_t value) {
+  if (std::string known = Known(value); !known.empty()) return known;
   const auto [other, added] = others_.emplace(value, static_cast<uint32_t>(others_.size()));
   return Named('p', other->second, 0);
 }

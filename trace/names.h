@@ -19,6 +19,9 @@ class TraceNames {
   // must come in stream order.
   void See(const Event& e);
   std::string Pointer(uint32_t value);
+  // The h or d name of a pointer into memory the trace named, else empty
+  // (and no p name is given out).
+  std::string Known(uint32_t value) const;
   std::string Window(uint32_t handle);
 
  private:
@@ -37,9 +40,6 @@ class TraceNames {
   uint32_t driverCount_ = 0;
   std::map<uint32_t, uint32_t> others_, windows_;
 };
-
-// printf into a string, for the replay's reports (up to 511 characters).
-std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // "slot(argument value, ...)"; entryName is the name the entry call gave.
 std::string DescribeCall(const Event& call, const std::string& entryName, TraceNames* names);

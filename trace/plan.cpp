@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "names.h"
 #include "slots.h"
+#include "text.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include "host/image.h"
 #include "lane.h"
 #include "names.h"
+#include "observer.h"
 #include "plan.h"
 #include "reader.h"
+#include "text.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ class Replayer {
   void WriteFrame(Lane& lane, int frame, const char* suffix);
   void WindDown();
   void SayVerdict(EventReader& reader, bool going);
+  std::string NameOf(const Lane& lane, const void* p);
 
   const ReplayOptions& options_;
   ReplayReport& report_;
@@ -38,6 +41,7 @@ class Replayer {
   std::vector<std::unique_ptr<Lane>> lanes_;
   long call_ = 0;
   int frame_ = 0;
+  long frameStart_ = 0;  // the first call of the frame
   std::string name_;
   TraceNames names_;  // as the dump names them
 };
@@ -89,16 +93,46 @@ void Replayer::WriteFrame(Lane& lane, int frame, const char* suffix) {
   }
 }
 
-// One recorded call: made on every lane, then the first lane's outcome
-// compared with the recording, the frame written, and the two lanes'
-// outcomes compared. False stops the replay.
+// Memory of a lane's named as the dump names it, by the recorded address it
+// stands for; "?" for memory the trace did not name.
+std::string Replayer::NameOf(const Lane& lane, const void* p) {
+  if (!p) return "NULL";
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  std::string name;
+  for (const auto& [recorded, block] : lane.mirror.driverBlocks) {
+    const auto low = reinterpret_cast<uintptr_t>(block.low);
+    if (at >= low && at <= low + block.extent) name = names_.Known(recorded + static_cast<uint32_t>(at - low));
+  }
+  for (size_t i = 0; name.empty() && i < plan_.regions.size(); ++i) {
+    const auto base = reinterpret_cast<uintptr_t>(lane.mirror.base[i]);
+    if (at >= base && at - base < plan_.regions[i].size)
+      name = names_.Known(plan_.regions[i].start + static_cast<uint32_t>(at - base));
+  }
+  return name.empty() ? "?" : name;
+}
+
+// One recorded call: made on every lane (the observer, if any, sees it on
+// each), then the first lane's outcome compared with the recording, the
+// frame written, and the two lanes' outcomes compared. False stops the
+// replay.
 bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, const Event& result) {
   const int id = call.slot;
   const int frame = frame_;
-  const std::string what = Format("call %ld (frame %d) ", call_, frame) + DescribeCall(call, name_, &names_);
+  const std::string described = DescribeCall(call, name_, &names_);
+  const std::string what = Format("call %ld (frame %d) ", call_, frame) + described;
   std::vector<Outcome> outcomes;
   for (auto& lane : lanes_) {
-    outcomes.push_back(RunLane(*lane, options_, call, name_, nested));
+    ObservedCall seen;
+    if (options_.observer) {
+      seen.index = call_;
+      seen.indexInFrame = call_ - frameStart_;
+      seen.frame = frame;
+      seen.lane = static_cast<int>(outcomes.size());
+      seen.slot = id;
+      seen.text = &described;
+      seen.name = [this, &lane](const void* p) { return NameOf(*lane, p); };
+    }
+    outcomes.push_back(RunLane(*lane, options_, call, name_, nested, options_.observer ? &seen : nullptr));
     MirrorDropBitmaps(&lane->mirror);
     const Outcome& o = outcomes.back();
     if (!o.made && o.traceFault) {
@@ -110,7 +144,10 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
   ++call_;
   ++report_.calls;
   const bool show = id == kIdShowCamera;
-  if (show) ++frame_;
+  if (show) {
+    ++frame_;
+    frameStart_ = call_;
+  }
   const bool inRange = frame >= options_.firstFrame && frame <= options_.lastFrame;
 
   if (const std::string unlike = UnlikeTheRecording(outcomes[0], call, result); !unlike.empty()) {
@@ -124,14 +161,14 @@ bool Replayer::MakeCall(const Event& call, const std::vector<Event>& nested, con
   if (lanes_.size() > 1) {
     int x = -1, y = -1;
     const std::string difference = DriversDiffer(*lanes_[0], outcomes[0], *lanes_[1], outcomes[1], id, &x, &y);
-    if (!difference.empty()) {
+    if (!difference.empty() && !report_.driversDiffer) {
       report_.driversDiffer = true;
       report_.differenceCall = call_ - 1;
       report_.differenceFrame = frame;
       report_.differenceX = x;
       report_.differenceY = y;
       Say("first difference between the drivers: " + what + ": " + difference);
-      return false;
+      if (options_.stopAtDifference) return false;
     }
   }
   return !(show && frame >= options_.lastFrame);
@@ -275,7 +312,8 @@ void Replayer::SayVerdict(EventReader& reader, bool going) {
   if (report_.writeFailed)
     verdict = "";
   else if (report_.driversDiffer)
-    verdict = ": stopped at the first difference between the drivers";
+    verdict = options_.stopAtDifference ? ": stopped at the first difference between the drivers"
+                                        : ": the drivers differ";
   else if (report_.mismatches == 0 && !report_.stopped)
     verdict = ": answers and frames as recorded";
   Say(Format("%ld calls, %d frames replayed through %s%s", report_.calls, report_.frames, options_.driver.c_str(),

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CallObserver;
+
 struct ReplayOptions {
   std::string trace;
   std::string driver;   // the library to replay through
@@ -18,6 +20,8 @@ struct ReplayOptions {
   int firstFrame = 0, lastFrame = INT_MAX;  // frames to write and check; replay stops after lastFrame
   bool unchecked = false;  // make calls that break the host contract too
   int maxReports = 10;     // differences from the recording reported one by one
+  bool stopAtDifference = true;     // with a second driver: stop at the first difference between the two
+  CallObserver* observer = nullptr;  // sees every call made (trace/observer.h)
 };
 
 struct ReplayReport {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "names.h"
 #include "slots.h"
+#include "text.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ TEST(CommandLine, HelpListsEveryOption) {
       {"./ramp8-demo", {"--device", "--output", "--gamma", "--size", "1..4096", "--depth", "--perspective",
                         "--palette", "--frames", "--out", "--png", "--driver", "--tour"}},
       {"./ramp8-replay", {"--driver", "--compare", "--png", "--frames A..B", "A..", "..B", "(default: all)",
-                          "--unchecked", "--dump", "Exit status"}},
+                          "--unchecked", "--dump", "--pixel X,Y", "--frame N", "--html DIR", "Exit status"}},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(std::string(c.tool) + " --help");
@@ -95,6 +95,13 @@ TEST(CommandLine, BadValuesNameTheOptionAndWhatIsAllowed) {
       {"./ramp8-replay", "missing: the trace file"},
       {"./ramp8-replay a.r8t b.r8t", "b.r8t"},
       {"./ramp8-replay --dump --png x t.r8t", "--dump"},
+      {"./ramp8-replay --pixel 3 t.r8t", "--pixel 3: allowed: X,Y"},
+      {"./ramp8-replay --pixel 3,-4 t.r8t", "--pixel 3,-4"},
+      {"./ramp8-replay --pixel 3,4 --html page t.r8t", "--pixel: and --html: one at a time"},
+      {"./ramp8-replay --frame 2 --frames 1..3 t.r8t", "--frame: and --frames: give one of them"},
+      {"./ramp8-replay --frame two t.r8t", "--frame two: allowed: a whole number"},
+      {"./ramp8-replay --html --frames 2 t.r8t", "--html --frames: needs a folder name"},
+      {"./ramp8-replay --dump --pixel 1,2 t.r8t", "--dump"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.command);
@@ -131,6 +138,30 @@ TEST(CommandLine, ReplayFailuresExitOne) {
   EXPECT_NE(dumped.output.find("setB.texturedScreenDoorSmooth(polygon h"), std::string::npos);
   EXPECT_NE(dumped.output.find("showCamera(camera h2, rect h"), std::string::npos);
   EXPECT_EQ(dumped.output.find("(camera 0x"), std::string::npos);
+}
+
+// The calls that drew a pixel, and the page, from the command line.
+TEST(CommandLine, ReplayTellsWhichCallDrewAPixelAndWritesThePage) {
+  const std::string trace = std::string(RAMP8_SOURCE_DIR) + "/tests/traces/demo.r8t";
+  const ToolRun terrace = RunTool("./ramp8-replay " + trace + " --pixel 80,320 --frame 1");
+  EXPECT_EQ(terrace.status, 0) << terrace.output;
+  EXPECT_NE(terrace.output.find("pixel (80, 320) in frame 1:\n"), std::string::npos) << terrace.output;
+  // The perspective terrace, lit: its slot, arguments, colours and material.
+  EXPECT_NE(terrace.output.find("(frame 1, call 429 of the frame) setB.textured(polygon h21, flag 0): "),
+            std::string::npos) << terrace.output;
+  EXPECT_NE(terrace.output.find("(style 3: lit, perspective; texture h"), std::string::npos) << terrace.output;
+  EXPECT_NE(terrace.output.find("answers and frames as recorded"), std::string::npos) << terrace.output;
+
+  const ToolRun page = RunTool("./ramp8-replay " + trace + " --frames 0..1 --html inspector-page");
+  EXPECT_EQ(page.status, 0) << page.output;
+  EXPECT_NE(page.output.find("wrote inspector-page/index.html: "), std::string::npos) << page.output;
+  for (const char* file : {"index.html", "inspector.css", "inspector.js", "data/index.js", "data/chunk0001.js"})
+    EXPECT_TRUE(std::filesystem::exists(std::string("inspector-page/") + file)) << file;
+  EXPECT_FALSE(std::filesystem::exists("inspector-page/data/chunk0002.js"));
+  std::filesystem::remove_all("inspector-page");
+  const ToolRun unwritable = RunTool("./ramp8-replay " + trace + " --frames 0 --html /dev/null/page");
+  EXPECT_EQ(unwritable.status, 1) << unwritable.output;
+  EXPECT_NE(unwritable.output.find("writing /dev/null/page/"), std::string::npos) << unwritable.output;
 }
 
 // Every tool answers --version with the tree's one version.

@@ -1,22 +1,28 @@
 // ramp8-replay: replays a recorded trace through a driver and checks every
-// answer and frame against the recording; compares two drivers; dumps a
-// trace as text.
+// answer and frame against the recording; compares two drivers; tells which
+// calls drew a pixel; writes an inspector page of the trace; dumps a trace
+// as text.
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "../options.h"
 #include "host/error.h"
 #include "host/loader.h"
+#include "inspector.h"
+#include "pixel_history.h"
 #include "replay.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: ramp8-replay [--driver PATH] [--compare PATH2] [--png DIR] [--frames A..B] [--unchecked] TRACE\n"
+    "       ramp8-replay TRACE --pixel X,Y [--frame N] [--driver PATH] [--compare PATH2]\n"
+    "       ramp8-replay TRACE --html DIR [--frames A..B] [--driver PATH] [--compare PATH2]\n"
     "       ramp8-replay --dump TRACE\n"
     "\n"
     "Replays every call of TRACE through a driver and checks each answer and each shown frame\n"
@@ -31,6 +37,15 @@ constexpr char kUsage[] =
     "                   the second driver's as frame0000-2.png, ... (default: none)\n"
     "  --frames A..B    write frames A to B and stop after frame B; also A.. (from A on), ..B\n"
     "                   (up to B) and N (frame N only); frames count from 0 (default: all)\n"
+    "  --frame N        the same as --frames N\n"
+    "  --pixel X,Y      print every call of the frames asked for that drew pixel (X, Y) of the\n"
+    "                   frame: its number in the trace and in its frame, its arguments, the\n"
+    "                   pixel's palette entry and colour before and after, the material, and\n"
+    "                   for a textured polygon the texel and the shade row; calls that covered\n"
+    "                   the pixel with the entry it had are marked as such\n"
+    "  --html DIR       write DIR/index.html, a page to look through the frames asked for: each\n"
+    "                   frame's calls, the frame after any call, the call that last changed each\n"
+    "                   pixel, the palette; with --compare, the pixels in which the two differ\n"
     "  --unchecked      also make calls that break the host contract (a vertex outside the\n"
     "                   camera, drawing before beginCamera, ...); by default the replay stops\n"
     "                   there, because such a call may write outside the driver's buffers\n"
@@ -72,6 +87,12 @@ bool ParseFrames(const std::string& text, int* first, int* last) {
   return *first <= *last;
 }
 
+// "X,Y": two whole numbers of at most 9 digits.
+bool ParsePixel(const std::string& text, int* x, int* y) {
+  const size_t comma = text.find(',');
+  return comma != std::string::npos && ParseCount(text.substr(0, comma), x) && ParseCount(text.substr(comma + 1), y);
+}
+
 bool Print(const std::string& line) {
   Say("%s\n", line.c_str());
   return gToolOutput.error == 0;
@@ -82,13 +103,16 @@ bool Print(const std::string& line) {
 int main(int argc, char** argv) {
   ReplayOptions options;
   options.driver = DriverPath();
-  bool dump = false, driverGiven = false, framesGiven = false;
+  bool dump = false, driverGiven = false, framesGiven = false, frameGiven = false, pixelGiven = false;
+  int pixelX = 0, pixelY = 0;
+  std::string html;
   static const option kOptions[] = {
       {"driver", required_argument, nullptr, 'd'}, {"compare", required_argument, nullptr, 'c'},
       {"png", required_argument, nullptr, 'p'},    {"frames", required_argument, nullptr, 'f'},
-      {"unchecked", no_argument, nullptr, 'u'},    {"dump", no_argument, nullptr, 'D'},
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
+      {"frame", required_argument, nullptr, 'F'},  {"pixel", required_argument, nullptr, 'x'},
+      {"html", required_argument, nullptr, 'H'},   {"unchecked", no_argument, nullptr, 'u'},
+      {"dump", no_argument, nullptr, 'D'},         {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
   int c;
@@ -111,6 +135,21 @@ int main(int argc, char** argv) {
                          "allowed: A..B, A.., ..B or N, whole numbers of at most 9 digits with A <= B");
         framesGiven = true;
         break;
+      case 'F':
+        if (!ParseCount(value, &options.firstFrame))
+          return Problem("--frame", value, "allowed: a whole number of at most 9 digits");
+        options.lastFrame = options.firstFrame;
+        frameGiven = true;
+        break;
+      case 'x':
+        if (!ParsePixel(value, &pixelX, &pixelY))
+          return Problem("--pixel", value, "allowed: X,Y, whole numbers of at most 9 digits");
+        pixelGiven = true;
+        break;
+      case 'H':
+        if (!NamesAPath(value.c_str())) return Problem("--html", value, "needs a folder name");
+        html = value;
+        break;
       case 'u': options.unchecked = true; break;
       case 'D': dump = true; break;
       case 'h': Say("%s", kUsage); return FinishOutput("ramp8-replay", 0);
@@ -123,8 +162,11 @@ int main(int argc, char** argv) {
   if (optind + 1 != argc) return Problem(argv[optind + 1], "", "unexpected argument: one trace file only");
   options.trace = argv[optind];
 
+  if (frameGiven && framesGiven) return Problem("--frame", "", "and --frames: give one of them");
+  if (pixelGiven && !html.empty()) return Problem("--pixel", "", "and --html: one at a time");
   if (dump) {
-    if (driverGiven || framesGiven || !options.compare.empty() || !options.pngFolder.empty() || options.unchecked)
+    if (driverGiven || framesGiven || frameGiven || pixelGiven || !html.empty() || !options.compare.empty() ||
+        !options.pngFolder.empty() || options.unchecked)
       return Problem("--dump", "", "allowed with the trace file only");
     std::vector<std::string> lines;
     const bool whole = DumpTrace(options.trace, &lines);
@@ -133,13 +175,37 @@ int main(int argc, char** argv) {
     return FinishOutput("ramp8-replay", whole ? 0 : 1);
   }
 
+  // Both observers see the frames asked for through to the end, past a
+  // difference between the drivers.
+  std::unique_ptr<PixelHistory> history;
+  std::unique_ptr<Inspector> inspector;
+  if (pixelGiven) {
+    history = std::make_unique<PixelHistory>(pixelX, pixelY, options.firstFrame, options.lastFrame);
+    options.observer = history.get();
+  } else if (!html.empty()) {
+    inspector = std::make_unique<Inspector>(html, options.firstFrame, options.lastFrame);
+    options.observer = inspector.get();
+  }
+  options.stopAtDifference = !options.observer;
   const ReplayReport report = Replay(options);
-  for (const std::string& line : report.lines) {
+  std::string pageError;
+  const bool pageWritten =
+      !inspector || (report.loaded && inspector->Finish(report.lines, options.driver, options.compare, &pageError));
+  size_t next = 0;
+  if (history && report.loaded) {
+    if (!report.lines.empty() && report.lines[0].rfind("trace recorded by ", 0) == 0) Print(report.lines[next++]);
+    for (const std::string& line : history->Lines(options.compare.empty() ? 1 : 2)) Print(line);
+  }
+  for (; next < report.lines.size(); ++next) {
+    const std::string& line = report.lines[next];
     Print(line);
     // The loader's own reason, which the replay does not say.
     if (line.rfind("cannot load the driver ", 0) == 0) std::fprintf(stderr, "ramp8-replay: %s\n", HostError());
   }
+  if (inspector && report.loaded)
+    Print(pageWritten ? "wrote " + html + "/index.html: " + std::to_string(inspector->bytesWritten()) + " bytes"
+                      : pageError);
   const bool good = report.loaded && report.complete && !report.stopped && report.mismatches == 0 &&
-                    !report.driversDiffer && !report.writeFailed && !report.framesPastTheEnd;
+                    !report.driversDiffer && !report.writeFailed && !report.framesPastTheEnd && pageWritten;
   return FinishOutput("ramp8-replay", good ? 0 : 1);
 }
