@@ -155,7 +155,7 @@ TEST(CommandLine, ReplayTellsWhichCallDrewAPixelAndWritesThePage) {
   const ToolRun page = RunTool("./ramp8-replay " + trace + " --frames 0..1 --html inspector-page");
   EXPECT_EQ(page.status, 0) << page.output;
   EXPECT_NE(page.output.find("wrote inspector-page/index.html: "), std::string::npos) << page.output;
-  for (const char* file : {"index.html", "inspector.css", "inspector.js", "data/index.js", "data/chunk0001.js"})
+  for (const char* file : {"index.html", "inspector.css", "format.js", "inspector.js", "data/index.js", "data/chunk0001.js"})
     EXPECT_TRUE(std::filesystem::exists(std::string("inspector-page/") + file)) << file;
   EXPECT_FALSE(std::filesystem::exists("inspector-page/data/chunk0002.js"));
   std::filesystem::remove_all("inspector-page");

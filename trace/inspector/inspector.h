@@ -5,14 +5,14 @@
 // last changed it; with a second driver, both drivers' frames and the pixels
 // in which they differ.
 //
-// The folder holds index.html, inspector.css and inspector.js, the page's
-// sources as they stand in trace/inspector/, and data/: index.js (the frames,
-// their thumbnails, the replay's report) and chunk0000.js, chunk0001.js, ...,
-// one per shown frame and driver, in the order they were shown. The chunks
-// are one stream packed as a trace's events are (lz.h): a copy may reach
-// back into earlier chunks, and the page unpacks them in order up to the one
-// it shows. Each is base64 inside a script that hands it to the page
-// (scripts load from a file:// URL, where a page may fetch nothing), and
+// The folder holds index.html, inspector.css, format.js and inspector.js, the
+// page's sources as they stand in trace/inspector/, and data/: index.js (the
+// frames, their thumbnails, the replay's report) and chunk0000.js,
+// chunk0001.js, ..., one per shown frame and driver, in the order they were
+// shown. The chunks are one stream packed as a trace's events are (lz.h): a
+// copy may reach back into earlier chunks, and the page unpacks them in order
+// up to the one it shows. Each is base64 inside a script that hands it to the
+// page (scripts load from a file:// URL, where a page may fetch nothing), and
 // holds, unpacked:
 //
 //   the calls' texts: a varint count (0 for the second driver's chunks), then
