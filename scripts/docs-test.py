@@ -111,7 +111,7 @@ def run_file(path):
         print(f"FAIL docs {name}: a quoted command failed (exit {result.returncode}); its output:")
         print("\n".join(result.stdout.splitlines()[-40:]))
         return False, len(cmds)
-    print(f"PASS docs {name}: {len(cmds)} commands")
+    print(f"PASS docs {name}: {len(cmds)} command{'' if len(cmds) == 1 else 's'}")
     return True, len(cmds)
 
 
