@@ -22,9 +22,11 @@ rm -rf "$out"
 mkdir -p "$out"
 # Branches the compiler made for exceptions (only the tests throw) and for
 # code it proved unreachable are not the driver's.
+# The coverage build is the only place searched: build/win32's Wine prefix
+# links its z: drive to /, which gcovr would otherwise walk.
 gcovr --root . --object-directory "$build" --filter 'src/' --gcov-executable gcov-12 \
   --exclude-throw-branches --exclude-unreachable-branches --exclude-directories "$build/CMakeFiles/[0-9.]+" \
-  --json-summary "$out/summary.json" --json "$out/coverage.json" --html-details "$out/index.html" >/dev/null &&
+  --json-summary "$out/summary.json" --json "$out/coverage.json" --html-details "$out/index.html" "$build" >/dev/null &&
   python3 scripts/coverage.py "$out/summary.json" || failed=1
 echo "coverage: $out/index.html"
 exit $failed
