@@ -59,18 +59,19 @@ struct HostSession {
 
 inline DeviceRecord* SessionDevice(HostSession* session) { return &session->context.device; }
 
-// Steps 1 and 2: the entry with the device name, then the bootstrap on the
-// context's device record. False when the driver is not loaded, the session
+// Calls the driver's entry with the device name, then the bootstrap it
+// answers, which fills the context's device record. False when the driver is not loaded, the session
 // is open, or the name matches no device.
 bool SessionBootstrap(HostSession* session, LoadedDriver driver, const char* deviceName);
-// Step 3: would the device render at 8 bits with these settings? False also
-// before SessionBootstrap.
+// Asks the driver's probe whether the device would render at 8 bits with
+// these settings. False also before SessionBootstrap.
 bool SessionProbe(HostSession* session, const OpenSettings& settings);
-// Step 4. False before SessionBootstrap, when already open, or when the
-// driver's open answers 0.
+// Opens the device with these settings, which fills the record's slots.
+// False before SessionBootstrap, when already open, or when the driver's
+// open answers 0.
 bool SessionOpen(HostSession* session, const OpenSettings& settings);
-// Step 7: destroys the cameras still created, then closes. Safe on a session
-// that never opened.
+// Destroys the cameras still created, then closes the device. Safe on a
+// session that never opened.
 void SessionClose(HostSession* session);
 
 // A 32-bit query; false when the driver refuses the code (or before
