@@ -11,43 +11,29 @@
 #include "../entry/records.h"
 #include "features.h"
 
-// X(name, projection, sampling, lighting, screen door, depth): the affine
-// handlers, the perspective ones, and both in that order.
-#define RAMP8_AFFINE_HANDLERS(X)                                                  \
-  X(AffineUnlit, Affine, Fast, Unlit, false, false)                               \
-  X(AffineFlat, Affine, Fast, Flat, false, false)                                 \
-  X(AffineUnlitDepth, Affine, Fast, Unlit, false, true)                           \
-  X(AffineFlatDepth, Affine, Fast, Flat, false, true)                             \
-  X(AffineJitterUnlit, Affine, Jitter, Unlit, false, false)                       \
-  X(AffineJitterFlat, Affine, Jitter, Flat, false, false)                         \
-  X(AffineJitterUnlitDepth, Affine, Jitter, Unlit, false, true)                   \
-  X(AffineJitterFlatDepth, Affine, Jitter, Flat, false, true)                     \
-  X(AffineUnlitScreenDoor, Affine, Fast, Unlit, true, false)                      \
-  X(AffineFlatScreenDoor, Affine, Fast, Flat, true, false)                        \
-  X(AffineUnlitScreenDoorDepth, Affine, Fast, Unlit, true, true)                  \
-  X(AffineFlatScreenDoorDepth, Affine, Fast, Flat, true, true)                    \
-  X(AffineSmooth, Affine, Fast, Smooth, false, false)                             \
-  X(AffineSmoothDepth, Affine, Fast, Smooth, false, true)                         \
-  X(AffineSmoothScreenDoor, Affine, Fast, Smooth, true, false)                    \
-  X(AffineSmoothScreenDoorDepth, Affine, Fast, Smooth, true, true)
+// X(name, projection, sampling, lighting, screen door, depth): the sixteen
+// handlers of a projection P (Affine or Perspective), named P followed by
+// their features; the affine ones, the perspective ones, and both below.
+#define RAMP8_HANDLERS_OF(X, P)                             \
+  X(P##Unlit, P, Fast, Unlit, false, false)                 \
+  X(P##Flat, P, Fast, Flat, false, false)                   \
+  X(P##UnlitDepth, P, Fast, Unlit, false, true)             \
+  X(P##FlatDepth, P, Fast, Flat, false, true)               \
+  X(P##JitterUnlit, P, Jitter, Unlit, false, false)         \
+  X(P##JitterFlat, P, Jitter, Flat, false, false)           \
+  X(P##JitterUnlitDepth, P, Jitter, Unlit, false, true)     \
+  X(P##JitterFlatDepth, P, Jitter, Flat, false, true)       \
+  X(P##UnlitScreenDoor, P, Fast, Unlit, true, false)        \
+  X(P##FlatScreenDoor, P, Fast, Flat, true, false)          \
+  X(P##UnlitScreenDoorDepth, P, Fast, Unlit, true, true)    \
+  X(P##FlatScreenDoorDepth, P, Fast, Flat, true, true)      \
+  X(P##Smooth, P, Fast, Smooth, false, false)               \
+  X(P##SmoothDepth, P, Fast, Smooth, false, true)           \
+  X(P##SmoothScreenDoor, P, Fast, Smooth, true, false)      \
+  X(P##SmoothScreenDoorDepth, P, Fast, Smooth, true, true)
 
-#define RAMP8_PERSPECTIVE_HANDLERS(X)                                             \
-  X(PerspectiveUnlit, Perspective, Fast, Unlit, false, false)                     \
-  X(PerspectiveFlat, Perspective, Fast, Flat, false, false)                       \
-  X(PerspectiveUnlitDepth, Perspective, Fast, Unlit, false, true)                 \
-  X(PerspectiveFlatDepth, Perspective, Fast, Flat, false, true)                   \
-  X(PerspectiveJitterUnlit, Perspective, Jitter, Unlit, false, false)             \
-  X(PerspectiveJitterFlat, Perspective, Jitter, Flat, false, false)               \
-  X(PerspectiveJitterUnlitDepth, Perspective, Jitter, Unlit, false, true)         \
-  X(PerspectiveJitterFlatDepth, Perspective, Jitter, Flat, false, true)           \
-  X(PerspectiveUnlitScreenDoor, Perspective, Fast, Unlit, true, false)            \
-  X(PerspectiveFlatScreenDoor, Perspective, Fast, Flat, true, false)              \
-  X(PerspectiveUnlitScreenDoorDepth, Perspective, Fast, Unlit, true, true)        \
-  X(PerspectiveFlatScreenDoorDepth, Perspective, Fast, Flat, true, true)          \
-  X(PerspectiveSmooth, Perspective, Fast, Smooth, false, false)                   \
-  X(PerspectiveSmoothDepth, Perspective, Fast, Smooth, false, true)               \
-  X(PerspectiveSmoothScreenDoor, Perspective, Fast, Smooth, true, false)          \
-  X(PerspectiveSmoothScreenDoorDepth, Perspective, Fast, Smooth, true, true)
+#define RAMP8_AFFINE_HANDLERS(X) RAMP8_HANDLERS_OF(X, Affine)
+#define RAMP8_PERSPECTIVE_HANDLERS(X) RAMP8_HANDLERS_OF(X, Perspective)
 
 #define RAMP8_TEXTURED_HANDLERS(X) RAMP8_AFFINE_HANDLERS(X) RAMP8_PERSPECTIVE_HANDLERS(X)
 
