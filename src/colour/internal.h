@@ -97,7 +97,6 @@ bool ResetColourMatching();
 // which the host library shares; these apply it to the driver's options.
 int MakeInitialRamp(uint8_t* dest, float hue, float saturation);  // 23 display triples
 int BuildInitialPalette(uint8_t* dest);                            // 221 RGB triples
-void MakeShadeRamp(uint8_t* dest, float hue, float saturation);    // 32 linear triples
 void MakeRampShades(int ramp, uint8_t* dest);  // ramp 0..144 (144 grey): the rebuild's 32 triples
 float ShadePosition(int shade);
 void RampBaseBytes(int* base);  // rampBaseColour as bytes 0..256

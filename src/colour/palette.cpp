@@ -131,10 +131,6 @@ int BuildInitialPalette(uint8_t* dest) {
 
 float ShadePosition(int shade) { return ShadePosition(shade, gColour.rampSine); }
 
-void MakeShadeRamp(uint8_t* dest, float hue, float saturation) {
-  ShadeRampColours(CurrentRampShape(), hue, saturation, dest);
-}
-
 void MakeRampShades(int ramp, uint8_t* dest) { RampColours(CurrentRampShape(), ramp, dest); }
 
 void BuildGreyBlock(const uint8_t* map, uint8_t* block) {
