@@ -5,7 +5,7 @@
 // distributions differ between libraries, and a seed must replay the same
 // case under Wine as natively). Its engine is std::mt19937 unless a test's
 // recorded hashes were drawn from another: SplitMix64 (the upper half of
-// each step) or XorShift32.
+// each step), XorShift32 or Lcg32.
 //
 //   RAMP8_SEED=<case>       runs that case alone; the tests that can print
 //                           what a case draws do
@@ -35,6 +35,9 @@ struct XorShift32 {
     return state;
   }
 };
+
+// seed * 1664525 + 1013904223, modulo 2^32.
+using Lcg32 = std::linear_congruential_engine<uint32_t, 1664525u, 1013904223u, 0u>;
 
 template <typename Engine = std::mt19937>
 struct Seeded {

@@ -14,6 +14,7 @@
 #include "host/linked.h"
 #include "host/palette.h"
 #include "scene.h"
+#include "seeded.h"
 
 namespace {
 
@@ -247,13 +248,9 @@ struct BrickWall {
         !MaterialInit(session, &dots, dotSettings))
       return false;
     std::vector<Vec3> stars;
-    uint32_t seed = 7;
-    auto random = [&seed]() {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
-    };
+    Seeded<Lcg32> random(7u);
     for (int i = 0; i < 300; ++i) {
-      const float x = random(), y = random();
+      const float x = random.Unit(), y = random.Unit();
       stars.push_back({(x - 0.5f) * 30, 3 + y * 8, -20});
     }
     const Lighting light = LightingFor(session, {-0.3f, 0.5f, 0.8f}, 0.9f, 0.25f);
@@ -332,10 +329,8 @@ TEST(ScenePalette, ServesEveryMaterialOfACrowdedScene) {
     ASSERT_TRUE(CameraCreate(&device.session, &camera, cs));
     ASSERT_TRUE(CameraSetBackground(&camera, {30, 30, 30}));
     CameraLookAt(&camera, {0, 0, 12}, {0, 0, 0}, {0, 1, 0});
-    auto random = [&seed]() {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<uint8_t>(seed >> 8);
-    };
+    Seeded<Lcg32> seeded(seed);
+    auto random = [&seeded] { return static_cast<uint8_t>(seeded.Word() >> 8); };
     static HostMaterial spheres[16];
     static char names[16][4];
     PaletteUsage usage;

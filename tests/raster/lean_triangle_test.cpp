@@ -76,11 +76,9 @@ TEST(LeanTriangle, SlotsDrawAsTheirHandlers) {
           const int reverse = seed & 1;
           const uint32_t depthBase = r.Word();
           Canvas slot(kWidth, kHeight), general(kWidth, kHeight);
-          for (Canvas* c : {&slot, &general}) {
+          for (Canvas* c : {&slot, &general})
             for (int y = 0; y < kHeight; ++y)
               for (int x = 0; x < kWidth; ++x) c->Depth(x, y) = depthBase + static_cast<uint32_t>(x * 977 + y * 31);
-            Canvas::ChangeFrame([&](DrawFrame& f) { f.handlerMask = mask; });
-          }
           slot.Install();
           Canvas::ChangeFrame([&](DrawFrame& f) { f.handlerMask = mask; });
           ASSERT_EQ(SlotOfGroup(group)(p.record(), reverse), 0);

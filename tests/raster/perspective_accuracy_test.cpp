@@ -48,7 +48,6 @@ bool Covered(double ws, double we, int n) {
 
 TEST(PerspectiveAccuracy, SamplesWithinTheBoundOnRandomTriangles) {
   Random random(2024);
-  auto unit = [&] { return static_cast<float>(random.Word() >> 8) / 16777216.0f; };
   long samples = 0;
   double worst = 0;
   long outside = 0;
@@ -62,7 +61,7 @@ TEST(PerspectiveAccuracy, SamplesWithinTheBoundOnRandomTriangles) {
         VertexRecord& v = p[i];
         v.screenX = static_cast<int32_t>(random.Word() % 321) << 16;
         v.screenY = static_cast<int32_t>(random.Word() % 201) << 16;
-        v.cameraZ = 1.0f + 3.0f * unit();
+        v.cameraZ = 1.0f + 3.0f * random.Unit();
         v.screenZ = static_cast<int32_t>(0x40000000 / v.cameraZ);
         v.u = static_cast<int32_t>(random.Word() % 65536);
         v.v = static_cast<int32_t>(random.Word() % 65536);

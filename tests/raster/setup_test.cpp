@@ -120,10 +120,9 @@ TEST(DepthSlopeTest, MatchesTheExactSign) {
   }
   // Large words against a 64-bit reference (values kept so nothing wraps).
   Random random(12345);
-  std::uniform_int_distribution<int32_t> word(-(1 << 29), 1 << 29);
+  auto word = [&random] { return random.Between(-(1 << 29), 1 << 29); };
   for (int i = 0; i < 20000; ++i) {
-    VertexRecord va = DepthVertex(word(random.engine), word(random.engine)), vb = DepthVertex(word(random.engine), word(random.engine)),
-                 vc = DepthVertex(word(random.engine), word(random.engine));
+    VertexRecord va = DepthVertex(word(), word()), vb = DepthVertex(word(), word()), vc = DepthVertex(word(), word());
     if (i % 5 == 0) vc.screenZ = vb.screenZ;  // zero factors
     const int64_t p = int64_t{vc.screenY - vb.screenY} * (vb.screenZ - va.screenZ);
     const int64_t q = int64_t{vc.screenZ - vb.screenZ} * (vb.screenY - va.screenY);

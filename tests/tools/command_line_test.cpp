@@ -24,11 +24,10 @@ struct ToolRun {
 };
 
 // Runs a command line through the shell; standard error joins the output
-// unless the command redirects it itself.
+// (the command's own redirections apply inside it).
 ToolRun RunTool(const std::string& arguments) {
   ToolRun run{-1, ""};
-  const bool redirects = arguments.find("2>&1") != std::string::npos;
-  FILE* pipe = popen((redirects ? arguments : arguments + " 2>&1").c_str(), "r");
+  FILE* pipe = popen(("(" + arguments + ") 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
   size_t n;

@@ -172,7 +172,9 @@ TEST(Shim, ADriverThatDoesNotLoadIsSaidWithTheReason) {
   const std::string ours = "ramp8_trace: cannot load the driver " + missing + ": ";
   ASSERT_NE(said.find(ours), std::string::npos) << said;
   const std::string reason = said.substr(said.find(ours) + ours.size());
-  EXPECT_GT(reason.find(" (set RAMP8_TRACE_DRIVER"), 0u) << said;  // words of the system's between
+  const size_t hint = reason.find(" (set RAMP8_TRACE_DRIVER");
+  ASSERT_NE(hint, std::string::npos) << said;
+  EXPECT_GT(hint, 0u) << said;  // words of the system's between
 #if !defined(_WIN32)
   EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << said;
 #endif
