@@ -43,6 +43,13 @@ g++ examples/minimal-host/main.cpp -o "$work/minimal-host" $(pkg-config --cflags
 quiet "$work/minimal-host" "$work/pkg.png" "$(pkg-config --variable=driver ramp8)"
 cmp "$work/cmake.png" "$work/pkg.png"
 echo "package test: minimal-host from ramp8-dev with find_package(ramp8 1.0) and with pkg-config"
+# Hosts choose their language version: every installed header builds alone
+# as C++17 with the .pc's flags.
+for header in "$usr"/include/ramp8/host/*.h "$usr"/include/ramp8/entry/*.h; do
+  echo "#include \"$header\"" | g++ -std=c++17 -fsyntax-only -x c++ - $(pkg-config --cflags ramp8) ||
+    { echo "$header does not build as C++17"; exit 1; }
+done
+echo "package test: every installed header builds alone as C++17"
 
 RAMP8_TRACE_FILE=$work/minimal.r8t quiet "$work/minimal-host" "$work/traced.png" "$usr/lib/libramp8_trace.so"
 cmp "$work/cmake.png" "$work/traced.png"

@@ -11,9 +11,9 @@
 // floats unless marked.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "contract.h"  // kRampShades, kGreyRampNumber
 
@@ -32,7 +32,8 @@ inline void GammaTables(float gamma, uint8_t toLinear[256], uint8_t toDisplay[25
 }
 
 inline void HsvToRgb(float hue, float saturation, float value, uint8_t* red, uint8_t* green, uint8_t* blue) {
-  const uint32_t bits = std::bit_cast<uint32_t>(hue);
+  uint32_t bits;  // C++17, as hosts build: no std::bit_cast
+  std::memcpy(&bits, &hue, sizeof bits);
   if (bits > 0x80000000u)
     hue = 0.0f;
   else if (static_cast<int32_t>(bits) > 0x3F800000)
