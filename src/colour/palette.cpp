@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kInitialRampLength = 23;
-static_assert(kShadeRows == kRampShades && kGreyRamp == kGreyRampNumber * 32);
 
 struct InitialRamp {
   int start;

@@ -1,4 +1,5 @@
-// The textured polygon slots and the HandlerTable they pick from.
+// The textured polygon slots, the routines they pick by group and style, and
+// the HandlerTable of the same rules (which tests walk).
 #include "polygon.h"
 
 #include <utility>
@@ -37,9 +38,11 @@ template <Features F>
 // the lean triangle.
 template <Features F>
 [[gnu::flatten]] int DrawPolygonWith(PolygonRecord* polygon, int reverse) {
-  VertexRecord** v = polygon->vertices;
   if constexpr (!F.perspective()) {
     if (polygon->vertexCount == 3) {
+      // WalkFan's order for its one triangle, written out: its loop costs
+      // this path a dozen instructions a triangle.
+      VertexRecord** v = polygon->vertices;
       LeanTriangle<F>(polygon, v[0], v[1 + (reverse != 0)], v[2 - (reverse != 0)]);
       return 0;
     }

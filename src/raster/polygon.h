@@ -1,4 +1,4 @@
-// The textured polygon slots and the handler table they pick from.
+// The textured polygon slots and the HandlerTable of the rules they pick by.
 #pragma once
 
 #include <array>

@@ -50,20 +50,11 @@ inline int32_t EdgeSlope(int dx, int dy) {
   return static_cast<int32_t>((static_cast<int64_t>(dx) * 65536) / dy);
 }
 
-// Increment of an interpolant whose end values differ by d over n >= 1 rows
-// (or pixels). n = 2 is an arithmetic shift, so -3 over 2 is -2, not -1: the
-// result depends on it.
-inline int32_t EdgeIncrement(int32_t d, int n) {
-  if (n == 1) return d;
-  if (n == 2) return d >> 1;
-  return d / n;
-}
-
-// The same increment kept to a signed 16-bit value (shades, ramp positions).
-inline int32_t ShortIncrement(int32_t d, int n) { return static_cast<int16_t>(EdgeIncrement(d, n)); }
-
-// EdgeIncrement's division by one count n for several values: the copy, the
-// shift or the division is chosen once, and body(divide) runs with it.
+// The increment of an interpolant whose end values differ by d over n >= 1
+// rows (or pixels) is divide(d) for the divide WithDivisor chooses: n = 2 is
+// an arithmetic shift, so -3 over 2 is -2, not -1; the result depends on it.
+// For several values over one count, the copy, the shift or the division is
+// chosen once, and body(divide) runs with it.
 template <typename Body>
 [[gnu::always_inline]] inline void WithDivisor(int n, Body&& body) {
   if (n == 1) {
@@ -76,7 +67,7 @@ template <typename Body>
 }
 
 // How a family interpolates one value. Row increments follow EdgeIncrement
-// (ShortIncrement for kShort); the kinds differ in the general case's
+// (Narrowed to 16 bits for kShort); the kinds differ in the general case's
 // per-pixel increment, from e = g - h (g along T to G, h along T to F) and
 // the edge-slope difference k = rightStep - leftStep > 0:
 //   kTexel  FixedDivide(e, k)                                      (u, v)
@@ -89,6 +80,14 @@ template <Interpolant kKind>
 inline int32_t Narrowed(int32_t increment) {
   return kKind == Interpolant::kShort ? static_cast<int16_t>(increment) : increment;
 }
+
+// One value's increment over n rows (tests check the rule through these).
+inline int32_t EdgeIncrement(int32_t d, int n) {
+  int32_t increment = 0;
+  WithDivisor(n, [&](auto divide) { increment = divide(d); });
+  return increment;
+}
+inline int32_t ShortIncrement(int32_t d, int n) { return Narrowed<Interpolant::kShort>(EdgeIncrement(d, n)); }
 
 template <Interpolant kKind>
 inline int32_t GeneralPixelIncrement(int32_t g, int32_t h, int32_t slopeDifference) {

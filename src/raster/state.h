@@ -50,7 +50,10 @@ extern DrawTarget gTarget;
 // A polygon or vertex shade (16.16) kept to the 32 levels of the shade table
 // and of a ramp, 0.0 up to 31.99998. Shades outside them break the host
 // contract; they draw as the nearest level instead of reading past a table.
-inline int32_t ClampShade(int32_t shade) { return shade < 0 ? 0 : shade > 0x1FFFFF ? 0x1FFFFF : shade; }
+inline int32_t ClampShade(int32_t shade) {
+  constexpr int32_t kTop = (kShadeRows << 16) - 1;
+  return shade < 0 ? 0 : shade > kTop ? kTop : shade;
+}
 
 // The shade table row of a flat-lit polygon: row (shade >> 16).
 inline const uint8_t* FlatShadeRow(int32_t shade) {
