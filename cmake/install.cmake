@@ -20,9 +20,11 @@ if(NOT WIN32)
   set_target_properties(${RAMP8_TOOLS} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
   install(TARGETS ramp8 ramp8_platform LIBRARY DESTINATION lib COMPONENT runtime)
   set(RAMP8_DRIVER_DESTINATION lib)
+  set(RAMP8_DRIVER_PC_FILE libramp8.so)
 else()
   install(TARGETS ramp8 RUNTIME DESTINATION bin LIBRARY DESTINATION bin COMPONENT runtime)
   set(RAMP8_DRIVER_DESTINATION bin)
+  set(RAMP8_DRIVER_PC_FILE ramp8.dll)
 endif()
 install(TARGETS ${RAMP8_TOOLS} RUNTIME DESTINATION bin COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/ramp8
@@ -63,10 +65,6 @@ endif()
 string(REPLACE ";" " " RAMP8_PC_CFLAGS "${RAMP8_HOST_FLAGS}")
 set(RAMP8_HOST_LIBRARY $<TARGET_FILE_NAME:ramp8_host>)
 set(RAMP8_DRIVER_FILE $<TARGET_FILE_NAME:ramp8>)
-set(RAMP8_DRIVER_PC_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}ramp8${CMAKE_SHARED_LIBRARY_SUFFIX})
-if(WIN32)
-  set(RAMP8_DRIVER_PC_FILE ramp8.dll)
-endif()
 
 # pkg-config: ramp8 for C++ hosts on the host library, ramp8-records for C
 # hosts on the records alone. Both find their prefix from where they lie.

@@ -72,7 +72,7 @@ bool ReadyToDraw(const HostCamera* camera, const HostMaterial* material, const c
   if (!CameraIsCreated(camera, call)) return false;
   if (camera->session->current != camera)
     return HostFail("%s: no frame begun on this camera: call FrameBegin first", call);
-  return MaterialIsReady(camera->session, material, call);
+  return MaterialIsReady(material, call);
 }
 
 bool MeshIsWhole(const Mesh& mesh) {

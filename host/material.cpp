@@ -24,7 +24,7 @@ bool MaterialInit(HostSession* session, HostMaterial* material, const MaterialSe
   return true;
 }
 
-bool MaterialIsReady(const HostSession*, const HostMaterial* material, const char* call) {
+bool MaterialIsReady(const HostMaterial* material, const char* call) {
   if (!material || material->slot == 0) return HostFail("%s: the material was not initialised: call MaterialInit first", call);
   if (SlotIsTextured(material->slot) && (!material->record.texture || !material->record.texture->texels))
     return HostFail("%s: the material's slot %d draws a texture and it has none: call MaterialSetTexture first", call,

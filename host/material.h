@@ -65,4 +65,4 @@ bool MaterialMatchedTexels(HostSession* session, const HostMaterial* material, c
 // For the drawing calls: the material was initialised and, for a textured
 // slot, has its texture; otherwise false with HostError naming `call` and
 // the missing MaterialInit or MaterialSetTexture.
-bool MaterialIsReady(const HostSession* session, const HostMaterial* material, const char* call);
+bool MaterialIsReady(const HostMaterial* material, const char* call);

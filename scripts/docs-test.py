@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs every command that README.md and docs/*.md quote in ```sh blocks, so
-the documents cannot drift from the tree.
+they cannot drift from the tree.
 
 Each file's commands run in order in one bash (set -euo pipefail) from the
 top of the tree, with HOME set to a fresh folder, so `~/ramp8` and the like

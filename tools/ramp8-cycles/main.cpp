@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../options.h"
+#include "../parse.h"
 #include "entry/contract.h"
 #include "entry/entry.h"
 
@@ -201,9 +202,7 @@ int main(int argc, char** argv) {
       return FinishOutput("ramp8-cycles", 0);
     }
     if (a == "--version") return PrintVersion("ramp8-cycles");
-    bool digits = !a.empty() && a.size() <= 7;
-    for (char c : a) digits = digits && c >= '0' && c <= '9';
-    if (!digits || (cycles = std::atoi(a.c_str())) < 1 || cycles > kMostCycles)
+    if (!ParseWhole(argv[1], 1, kMostCycles, &cycles))
       return OptionProblem("ramp8-cycles", "CYCLES", argv[1], "allowed: a whole number 1..1000000");
   }
   static HostContext context;  // the driver keeps a pointer to it

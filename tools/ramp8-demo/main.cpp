@@ -210,17 +210,26 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
     SessionClose(&session);
     return false;
   }
+  // What the session made, released: the end of a run, or a failure on the way.
+  auto release = [&] {
+    if (o.window) {
+      ScreenWindowDestroy(&screenWindow);
+    } else {
+      WindowDestroy(&memoryWindow);
+    }
+    SceneRelease(&scene);
+    CameraDestroy(&camera);
+    SessionClose(&session);
+  };
   if (!SceneBuild(&session, &scene, sceneOptions) || (o.tour && !SceneAddSampler(&session, &scene))) {
     std::fprintf(stderr, "ramp8-demo: building the scene failed: %s\n", HostError());
-    SceneRelease(&scene);
-    SessionClose(&session);
+    release();
     return false;
   }
   if (o.window && (o.windowWidth != settings.width || o.windowHeight != settings.height) &&
       !CameraSetStretch(&camera, o.windowWidth, o.windowHeight)) {
     std::fprintf(stderr, "ramp8-demo: %s\n", HostError());
-    SceneRelease(&scene);
-    SessionClose(&session);
+    release();
     return false;
   }
 
@@ -233,8 +242,7 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
     Rgb8 colours[kPaletteCount];
     if (!ScenePaletteChoose(&session, usage, colours) || !SceneSetPalette(&session, &scene, &camera, colours)) {
       std::fprintf(stderr, "ramp8-demo: setting the scene palette failed: %s\n", HostError());
-      SceneRelease(&scene);
-      SessionClose(&session);
+      release();
       return false;
     }
   }
@@ -329,14 +337,7 @@ bool RunSession(const Options& o, LoadedDriver driver, int output, const std::ve
     }
   }
 
-  if (o.window) {
-    ScreenWindowDestroy(&screenWindow);
-  } else {
-    WindowDestroy(&memoryWindow);
-  }
-  SceneRelease(&scene);
-  CameraDestroy(&camera);
-  SessionClose(&session);
+  release();
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "scene.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -248,15 +247,6 @@ bool SceneSetPalette(HostSession* session, DemoScene* scene, HostCamera* camera,
     for (DemoObject* object : *list)
       if (!MaterialRematch(session, &object->material)) return false;
   CameraSetBackground(camera, kSceneBackground);
-  return true;
-}
-
-bool ParseWhole(const char* text, int low, int high, int* out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || *text == '+' || *text == ' ' || v < low || v > high) return false;
-  *out = static_cast<int>(v);
   return true;
 }
 

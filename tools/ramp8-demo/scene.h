@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../parse.h"
 #include "host/draw.h"
 #include "host/palette.h"
 
@@ -83,8 +84,6 @@ struct SceneSettings {
   SceneFamily family = SceneFamily::Mixed;
   bool scenePalette = true;
 };
-// Strict: digits only, within low..high.
-bool ParseWhole(const char* text, int low, int high, int* out);
 // WxH with each side within low..4096.
 bool ParseSize(const char* text, int low, int* width, int* height);
 // The scene settings' long options for a getopt table, each answering code.
