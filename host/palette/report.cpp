@@ -23,11 +23,7 @@ double HueSpread(std::vector<double> hues) {
 
 struct ErrorSum {
   double weighted = 0, pixels = 0, worst = 0;
-  void Add(const uint8_t intended[3], const uint8_t shown[3], double weight) {
-    double a[3], b[3];
-    LabOf(intended, a);
-    LabOf(shown, b);
-    const double e = DeltaE(a, b);
+  void Add(double e, double weight) {
     weighted += e * weight;
     pixels += weight;
     worst = std::max(worst, e);
@@ -43,14 +39,21 @@ struct ErrorSum {
 constexpr double kCosHueOff = 0.86602540378443865;  // cos 30 degrees
 static_assert(kHueOffDegrees == 30);
 
-bool OffItsHue(const uint8_t intended[3], const uint8_t shown[3]) {
+// A shown entry against the intended colour: its delta E, and whether it is
+// off its hue. Each colour goes to CIELAB once.
+struct Difference {
+  double e;
+  bool offHue;
+};
+
+Difference Compare(const uint8_t intended[3], const uint8_t shown[3]) {
   double a[3], b[3];
   LabOf(intended, a);
   LabOf(shown, b);
   const double chromaA = std::sqrt(a[1] * a[1] + a[2] * a[2]), chromaB = std::sqrt(b[1] * b[1] + b[2] * b[2]);
-  if (chromaA < kHueChroma || chromaB < kHueChroma / 2) return false;
+  const bool coloured = chromaA >= kHueChroma && chromaB >= kHueChroma / 2;
   // The angle between the two (a, b) directions, by its cosine.
-  return (a[1] * b[1] + a[2] * b[2]) / (chromaA * chromaB) < kCosHueOff;
+  return {DeltaE(a, b), coloured && (a[1] * b[1] + a[2] * b[2]) / (chromaA * chromaB) < kCosHueOff};
 }
 
 }  // namespace
@@ -107,9 +110,10 @@ PaletteReport ReportWith(HostSession* session, const ColourModel& model, const P
           intendedAt(t.rgb, level, intended);
           const uint8_t* seen = entry(shown[t.index]);
           const double weight = m.pixels[level] * t.count / texelCount;
-          own.Add(intended, seen, weight);
-          all.Add(intended, seen, weight);
-          if (OffItsHue(intended, seen)) r.hueOff += weight;
+          const Difference d = Compare(intended, seen);
+          own.Add(d.e, weight);
+          all.Add(d.e, weight);
+          if (d.offHue) r.hueOff += weight;
         }
       }
     } else {
@@ -124,9 +128,10 @@ PaletteReport ReportWith(HostSession* session, const ColourModel& model, const P
         uint8_t intended[3];
         intendedAt(asked, level, intended);
         const uint8_t* shown = entry(device->nearestColour(ramp[level]));
-        own.Add(intended, shown, m.pixels[level]);
-        all.Add(intended, shown, m.pixels[level]);
-        if (HueOf(shown) >= 0) hues.push_back(HueOf(shown));
+        const double e = Compare(intended, shown).e;
+        own.Add(e, m.pixels[level]);
+        all.Add(e, m.pixels[level]);
+        if (const double hue = HueOf(shown); hue >= 0) hues.push_back(hue);
       }
       if (RampOf(*m.material) != kGreyRampNumber) r.hueSpread = HueSpread(hues);
     }
