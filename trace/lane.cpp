@@ -207,9 +207,4 @@ void LaneHostSlot(Lane& lane, const Event& e) {
   }
 }
 
-void ReadPalette(const Lane& lane, uint8_t* palette) {
-  std::memset(palette, 0, 1024);
-  const void* get = lane.driverSlot[kIdGetPaletteEntries];
-  const uint32_t query[3] = {0, 256, WordOf(palette)};
-  if (get) CallSlot(get, 3, query);
-}
+void ReadPalette(const Lane& lane, uint8_t* palette) { ReadDriverPalette(lane.driverSlot[kIdGetPaletteEntries], palette); }

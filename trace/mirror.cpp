@@ -11,8 +11,7 @@ void MirrorAllocate(Mirror* mirror, const Plan& plan) {
   mirror->plan = &plan;
   for (const Region& r : plan.regions) {
     // Keep the host's alignment within a page.
-    auto memory = std::make_unique<uint8_t[]>(r.size + 4096);
-    std::memset(memory.get(), 0, r.size + 4096);
+    auto memory = std::make_unique<uint8_t[]>(r.size + 4096);  // zeroed
     const uintptr_t raw = reinterpret_cast<uintptr_t>(memory.get());
     uint8_t* start = reinterpret_cast<uint8_t*>(((raw + 4095) & ~uintptr_t{4095}) + (r.start & 4095));
     if (start + r.size > memory.get() + r.size + 4096) start -= 4096;

@@ -75,10 +75,7 @@ bool PixelHistory::Inside(const ObservedFrame& frame) const {
 }
 
 void PixelHistory::ReadPalette(const ObservedCall& call, uint8_t* palette) const {
-  std::memset(palette, 0, 1024);
-  const void* get = call.routines[kIdGetPaletteEntries];
-  const uint32_t query[3] = {0, 256, WordOf(palette)};
-  if (get) CallSlot(get, 3, query);
+  ReadDriverPalette(call.routines[kIdGetPaletteEntries], palette);
 }
 
 void PixelHistory::Before(const ObservedCall& call) {
@@ -165,9 +162,10 @@ void PixelHistory::Describe(const ObservedCall& call, PixelEvent* e) const {
   const bool screenDoor = kSlots[call.slot].Has(SlotFeature::kScreenDoor);
   e->material = "material " + call.name(m);
   if (Textured(call.slot)) {
-    const int style = m->styleFlags & 7;
+    const int style = m->styleFlags & kHandlerStyleBits;
     std::string words;
-    for (const auto& [bit, word] : {std::pair{1, "lit"}, {2, "perspective"}, {4, "jittered"}})
+    for (const auto& [bit, word] :
+         {std::pair{kStyleLit, "lit"}, {kStylePerspective, "perspective"}, {kStyleJittered, "jittered"}})
       if (style & bit) words += std::string(words.empty() ? ": " : ", ") + word;
     e->material += Format(" (style %d%s", style, words.c_str());
     if (screenDoor) e->material += Format("; opacity %d", m->opacity);
@@ -188,8 +186,10 @@ void PixelHistory::Describe(const ObservedCall& call, PixelEvent* e) const {
 std::string PixelHistory::Sample(const ObservedCall& call, int drawn, int* found) const {
   // The slot itself where it draws the entry again, else its untested twin.
   const void* routine = call.routines[call.slot];
-  if (DrawnEntry(call, routine) != drawn) routine = Untested(call);
-  if (DrawnEntry(call, routine) != drawn) return "texel not told: drawn again, it draws another entry";
+  if (DrawnEntry(call, routine) != drawn) {
+    routine = Untested(call);
+    if (DrawnEntry(call, routine) != drawn) return "texel not told: drawn again, it draws another entry";
+  }
   auto* polygon = PointerOf<PolygonRecord>(call.args[0]);
   const MaterialRecord* m = polygon->material;
   uint8_t* texels = m->texture->texels;

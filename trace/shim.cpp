@@ -25,8 +25,6 @@ ShimState gShim;
 
 namespace {
 
-uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 const void** SlotField(int slot) {
   return reinterpret_cast<const void**>(reinterpret_cast<uint8_t*>(&gShim.context->device) + kSlots[slot].offset);
 }
@@ -56,7 +54,7 @@ const std::array<const void*, kIdCount> kWrappers = MakeWrappers<Dispatch>(std::
 
 template <int K>
 int SLOT BootstrapWrapper(DeviceRecord* device) {
-  uint32_t a[2] = {gShim.bootstrapEntry[K], Word(device)};
+  uint32_t a[2] = {gShim.bootstrapEntry[K], WordOf(device)};
   return static_cast<int>(Traced(kIdBootstrap, a, reinterpret_cast<const void*>(gShim.bootstraps[K]), a + 1, 1));
 }
 constexpr BootstrapRoutine kBootstrapWrappers[kMaxBootstraps] = {BootstrapWrapper<0>, BootstrapWrapper<1>,
@@ -163,10 +161,8 @@ void EmitResult(int slot, const uint32_t* args, uint32_t answer) {
   r.events.Signed(static_cast<int32_t>(answer));
   if (slot == kIdShowCamera) {
     // The frame: the shown pixels and the palette they are shown with.
-    uint8_t palette[1024] = {};
-    const void* get = s.target[kIdGetPaletteEntries];
-    const uint32_t query[3] = {0, 256, Word(palette)};
-    if (get) CallSlot(get, 3, query);
+    uint8_t palette[1024];
+    ReadDriverPalette(s.target[kIdGetPaletteEntries], palette);
     r.events.U32(FrameDigest(reinterpret_cast<const CameraRecord*>(static_cast<uintptr_t>(args[0])),
                              reinterpret_cast<const RectRecord*>(static_cast<uintptr_t>(args[1])), palette));
   } else if (kSlots[slot].digest) {
@@ -182,9 +178,9 @@ void AfterCall(int slot, const uint32_t* args, uint32_t answer, const void* free
   TakeDriverWrites(&r);
   DriverBlock block;
   if (kSlots[slot].made && kSlots[slot].made(args, answer, &block)) {
-    const uint32_t value = Word(*block.field);
+    const uint32_t value = WordOf(*block.field);
     r.events.U8(kEventDriverBlock);
-    EmitAddress(&r, Word(block.field));
+    EmitAddress(&r, WordOf(block.field));
     EmitPointerValue(&r, value);
     r.events.Var(block.low);
     r.events.Var(block.extent);
@@ -192,9 +188,9 @@ void AfterCall(int slot, const uint32_t* args, uint32_t answer, const void* free
   }
   if (freed) {
     r.events.U8(kEventFree);
-    EmitPointerValue(&r, Word(freed));
+    EmitPointerValue(&r, WordOf(freed));
     for (auto it = r.driverBlocks.begin(); it != r.driverBlocks.end(); ++it) {
-      if (Word(freed) >= it->first && Word(freed) < it->second) {
+      if (WordOf(freed) >= it->first && WordOf(freed) < it->second) {
         r.driverBlocks.erase(it);
         break;
       }
@@ -265,7 +261,7 @@ extern "C" RAMP8_TRACE_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* nam
   AdoptContext(context);
   Recorder& r = s.recorder;
   const bool on = r.on;
-  uint32_t args[3] = {Word(name), Word(list), Word(context)};
+  uint32_t args[3] = {WordOf(name), WordOf(list), WordOf(context)};
   ++s.depth;
   if (on) {
     CaptureCall(&r, kIdEntry, args);
@@ -285,7 +281,7 @@ extern "C" RAMP8_TRACE_EXPORT ENTRY BootstrapRoutine _zpdevdebug(const char* nam
     s.bootstraps[k] = real;
     s.bootstrapEntry[k] = s.entryCalls;
   }
-  if (on && r.on) AfterCall(kIdEntry, args, Word(reinterpret_cast<const void*>(real)), nullptr);
+  if (on && r.on) AfterCall(kIdEntry, args, WordOf(reinterpret_cast<const void*>(real)), nullptr);
   ++s.entryCalls;
   WrapDriverSlots();
   --s.depth;

@@ -1,6 +1,7 @@
 #include "slots.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -161,4 +162,10 @@ uint32_t CallSlot(const void* routine, int argCount, const uint32_t* a) {
     case 4: return reinterpret_cast<F4>(routine)(a[0], a[1], a[2], a[3]);
     default: return reinterpret_cast<F5>(routine)(a[0], a[1], a[2], a[3], a[4]);
   }
+}
+
+void ReadDriverPalette(const void* getPaletteEntries, uint8_t entries[1024]) {
+  std::memset(entries, 0, 1024);
+  const uint32_t query[3] = {0, 256, WordOf(entries)};
+  if (getPaletteEntries) CallSlot(getPaletteEntries, 3, query);
 }

@@ -98,3 +98,6 @@ uint32_t NormalizedAnswer(int id, const uint32_t* args, uint32_t answer);
 // Calls a callee-cleans routine of argCount 32-bit arguments. Void routines
 // leave eax undefined; their answers are never compared.
 uint32_t CallSlot(const void* routine, int argCount, const uint32_t* args);
+// The driver's 256 palette entries (4 bytes each) through its
+// getPaletteEntries routine; zeros when there is none yet.
+void ReadDriverPalette(const void* getPaletteEntries, uint8_t entries[1024]);

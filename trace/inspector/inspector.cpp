@@ -21,10 +21,8 @@ namespace {
 // The red, green and blue of every entry, as the driver's getPaletteEntries
 // gives them (zeros before it is there).
 void ReadPalette(const ObservedCall& call, uint8_t* rgb) {
-  uint8_t entries[1024] = {};
-  const void* get = call.routines[kIdGetPaletteEntries];
-  const uint32_t query[3] = {0, 256, WordOf(entries)};
-  if (get) CallSlot(get, 3, query);
+  uint8_t entries[1024];
+  ReadDriverPalette(call.routines[kIdGetPaletteEntries], entries);
   for (int i = 0; i < 256; ++i) std::memcpy(rgb + 3 * i, entries + 4 * i, 3);
 }
 
@@ -103,12 +101,14 @@ Inspector::Shadow& Inspector::ShadowOf(Lane& lane, const ObservedFrame& frame, b
 
 // The pixels the call changed, as runs, into the note, the shadow and the
 // last-writer map. Primitives are looked for in their box; other calls in
-// the whole frame, but for the colour queries, which reach no buffer.
+// the whole frame, but for the colour queries and the vertex transform,
+// which reach no buffer (the transform comes many times a frame).
 void Inspector::Diff(Lane& lane, const ObservedCall& call, CallNote& note) {
   const ObservedFrame& frame = call.target;
   const size_t offset = kSlots[call.slot].offset;
   for (size_t colour : {offsetof(DeviceRecord, packColour), offsetof(DeviceRecord, unpackColour),
-                        offsetof(DeviceRecord, shiftAddColour), offsetof(DeviceRecord, nearestColour)})
+                        offsetof(DeviceRecord, shiftAddColour), offsetof(DeviceRecord, nearestColour),
+                        offsetof(DeviceRecord, transformVertices)})
     if (offset == colour) return;
   Shadow& shadow = ShadowOf(lane, frame, false);
   Draft& draft = lane.drafts[frame.camera];
