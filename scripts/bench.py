@@ -77,7 +77,8 @@ def number(x):
 
 def describe(name, runs, previous):
     """The table cells of one benchmark, the shortfall of its worst missed
-    target (None when all hold or it has none), and why a miss is expected."""
+    target (0 when all hold, None when it has none), and why a miss is
+    expected."""
     figures = [r["figure"] for r in runs]
     figure = statistics.median(figures)
     spread = (max(figures) - min(figures)) / 2 / figure * 100 if figure else 0
@@ -111,7 +112,7 @@ def describe(name, runs, previous):
         cells += [", ".join(targets), "yes" if worst == 0 else f"NO, by {worst:.1f} %"]
     if previous is not None:
         cells.append(f"{(change - 1) * 100:+.1f} %" if change else "-")
-    return cells, (worst if targets else None), bool(targets), expected
+    return cells, (worst if targets else None), expected
 
 
 def table(header, rows):
@@ -158,8 +159,8 @@ def main():
             continue
         with_targets, informational, reasons = [], [], []
         for name, runs in rows.items():
-            cells, shortfall, has_targets, expected = describe(name, runs, previous)
-            if not has_targets:
+            cells, shortfall, expected = describe(name, runs, previous)
+            if shortfall is None:
                 informational.append(cells)
                 continue
             total += 1

@@ -49,11 +49,14 @@ constexpr const char* kJitteredPixel =
     "the jittered sample adds ten instructions a pixel (the noise byte into v and u before the texel address) "
     "to the loop's 25, so the loop gains about 1.2 over the C++ span, from 1.19 to 1.21 between runs";
 
+// Unlit or flat, fast sampling, no screen door.
+bool Plain(const Features& f) { return !f.jitter() && !f.screenDoor && !f.smooth(); }
+
 // The families whose full-screen ratio to the affine twin misses its target:
 // unlit and flat (0.6), the screen-door ones but the smooth depth-tested one
 // (0.7).
 bool MissesTwinOnFullScreen(const Features& f) {
-  if (!f.jitter() && !f.screenDoor && !f.smooth() && !f.depth) return true;
+  if (Plain(f) && !f.depth) return true;
   return f.screenDoor && !(f.smooth() && f.depth);
 }
 
@@ -62,7 +65,7 @@ bool MissesTwinOnFullScreen(const Features& f) {
 // earlier run, 1.2 times its figure on the full screen for every family and
 // 1.3 on 50 x 50 triangles for the depth-tested unlit and flat ones.
 ReportRow TwinRow(const Features& f, bool fullScreen) {
-  const bool plain = !f.jitter() && !f.screenDoor && !f.smooth();
+  const bool plain = Plain(f);
   ReportRow row{"Mpx/s", "affine twin", fullScreen && plain && !f.depth ? 0.6 : 0.7};
   row.changeTarget = fullScreen ? 1.2 : plain && f.depth ? 1.3 : 0;
   row.expectedMiss = !fullScreen                 ? kPerspectiveRows

@@ -66,12 +66,6 @@ std::vector<uint8_t> Events(const std::vector<uint8_t>& file) {
   return stream.events;
 }
 
-bool Says(const ReplayReport& report, const char* words) {
-  for (const std::string& line : report.lines)
-    if (line.find(words) != std::string::npos) return true;
-  return false;
-}
-
 TEST(CorruptTrace, TheWholeTraceReplays) {
   const std::vector<uint8_t>& trace = SmallTrace();
   ASSERT_FALSE(trace.empty());

@@ -399,10 +399,7 @@ TEST(Record, TexturesChangedWithinAFrameNeedTheCheckAtEveryUse) {
     const std::string trace = ScratchFile(std::string("check-") + check + ".r8t");
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(RecordThroughShim(trace, [&](LoadedDriver d) { session(d, &frames); }));
-    ReplayOptions options;
-    options.trace = trace;
-    options.driver = DriverPathBesideProgram();
-    const ReplayReport report = Replay(options);
+    const ReplayReport report = ReplayThroughOurDriver(trace);
     EXPECT_EQ(report.mismatches, std::string(check) == "frame" ? 1 : 0) << check;
   }
   SetEnvironment("RAMP8_TRACE_CHECK", "frame");
@@ -479,22 +476,8 @@ namespace {
 // The shim renamed to the driver's name loads the driver renamed beside it
 // (the way to trace a host that loads the driver by name).
 TEST(Record, TheShimInTheDriversPlaceLoadsTheRenamedDriver) {
-#if defined(_WIN32)
-  const char* driverName = "ramp8.dll";
-  const char* realName = "ramp8_real.dll";
-#else
-  const char* driverName = "libramp8.so";
-  const char* realName = "libramp8_real.so";
-#endif
-  const std::string folder = ScratchFile("renamed");
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  std::filesystem::create_directories(folder, error);
-  ASSERT_FALSE(error) << error.message();
-  const std::string shim = folder + "/" + driverName;
-  std::filesystem::copy_file(ShimLibrary(), shim, error);
-  std::filesystem::copy_file(DriverPathBesideProgram(), folder + "/" + realName, error);
-  ASSERT_FALSE(error) << error.message();
+  const std::string shim = ShimInDriversPlace("renamed");
+  ASSERT_FALSE(shim.empty());
   const std::string trace = ScratchFile("renamed.r8t");
   SetEnvironment("RAMP8_TRACE_FILE", trace.c_str());
   LoadedDriver renamed;
@@ -503,10 +486,7 @@ TEST(Record, TheShimInTheDriversPlaceLoadsTheRenamedDriver) {
   SmallSession(renamed, 2, &frames);
   UnloadDriver(&renamed);
   ASSERT_EQ(frames.size(), 2u);
-  ReplayOptions options;
-  options.trace = trace;
-  options.driver = DriverPathBesideProgram();
-  const ReplayReport report = Replay(options);
+  const ReplayReport report = ReplayThroughOurDriver(trace);
   EXPECT_TRUE(report.complete);
   EXPECT_EQ(report.frames, 2);
   EXPECT_EQ(report.mismatches, 0);

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "host/draw.h"
+#include "host/library.h"
 #include "host/polygon.h"
 #include "host/window.h"
 #include "replay.h"
@@ -23,19 +24,6 @@
 
 namespace {
 
-bool Says(const ReplayReport& report, const std::string& text) {
-  for (const std::string& line : report.lines)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
-#if defined(_WIN32)
-const char* const kDriverName = "ramp8.dll";
-const char* const kRealName = "ramp8_real.dll";
-#else
-const char* const kDriverName = "libramp8.so";
-const char* const kRealName = "libramp8_real.so";
-#endif
 
 // The host's own crash handler, which the shim's passes the crash on to.
 constexpr int kCrashExit = 99;
@@ -132,22 +120,18 @@ TEST(Shim, SettingsItDoesNotKnowAreRefused) {
 // through it goes to the driver behind it and records nothing, not even to
 // the default file in the working folder.
 TEST(Shim, AReplayThroughTheShimRecordsNothing) {
-  const std::string folder = ScratchFile("shim-in-place");
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  std::filesystem::create_directories(folder, error);
-  std::filesystem::copy_file(ShimLibrary(), folder + "/" + kDriverName, error);
-  std::filesystem::copy_file(DriverPathBesideProgram(), folder + "/" + kRealName, error);
-  ASSERT_FALSE(error) << error.message();
+  const std::string shim = ShimInDriversPlace("shim-in-place");
+  ASSERT_FALSE(shim.empty());
   const std::string trace = ScratchFile("for-the-shim.r8t");
   ASSERT_TRUE(RecordThroughShim(trace, [](LoadedDriver d) { SmallSession(d, 2, nullptr); }));
   SetEnvironment("RAMP8_TRACE_FILE", "");
   const char* defaultTrace = "ramp8_tests_traces.r8t";  // the program's name, in the working folder
+  std::error_code error;
   std::filesystem::remove(defaultTrace, error);
   SetEnvironment("RAMP8_TRACE", "on");
   ReplayOptions options;
   options.trace = trace;
-  options.driver = std::filesystem::absolute(folder + "/" + kDriverName).string();
+  options.driver = std::filesystem::absolute(shim).string();
   const ReplayReport report = Replay(options);
   EXPECT_TRUE(report.complete);
   EXPECT_EQ(report.frames, 2);
@@ -159,7 +143,7 @@ TEST(Shim, AReplayThroughTheShimRecordsNothing) {
 
 // The system loader's reason goes with the shim's message.
 TEST(Shim, ADriverThatDoesNotLoadIsSaidWithTheReason) {
-  const std::string missing = ScratchFile("no-such-driver") + "/" + kDriverName;
+  const std::string missing = ScratchFile("no-such-driver") + "/" + kDriverLibrary;
   SetEnvironment("RAMP8_TRACE_DRIVER", missing.c_str());
   LoadedDriver shim;
   ASSERT_TRUE(LoadDriver(ShimLibrary().c_str(), &shim));

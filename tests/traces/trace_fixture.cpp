@@ -13,6 +13,7 @@
 #endif
 
 #include "host/draw.h"
+#include "host/library.h"
 #include "host/window.h"
 #include "replay.h"
 
@@ -65,15 +66,30 @@ void RemoveScratch() {
 
 }  // namespace
 
+std::string ShimLibrary() { return BesideProgram(kTraceLibrary); }
+std::string PlantedLibrary() { return BesideProgram(kPlantedLibrary); }
 #if defined(_WIN32)
-std::string ShimLibrary() { return BesideProgram("ramp8_trace.dll"); }
-std::string PlantedLibrary() { return BesideProgram("ramp8_planted.dll"); }
 void SetEnvironment(const char* name, const char* value) { _putenv_s(name, value); }
 #else
-std::string ShimLibrary() { return BesideProgram("libramp8_trace.so"); }
-std::string PlantedLibrary() { return BesideProgram("libramp8_planted.so"); }
 void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 #endif
+
+std::string ShimInDriversPlace(const std::string& name) {
+  const std::string folder = ScratchFile(name);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  std::filesystem::create_directories(folder, error);
+  const std::string shim = folder + "/" + kDriverLibrary;
+  if (!error) std::filesystem::copy_file(ShimLibrary(), shim, error);
+  if (!error) std::filesystem::copy_file(DriverPathBesideProgram(), folder + "/" + kRenamedDriverLibrary, error);
+  return error ? std::string() : shim;
+}
+
+bool Says(const ReplayReport& report, const std::string& text) {
+  for (const std::string& line : report.lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
 
 std::string SourceFile(const char* relative) { return std::string(RAMP8_SOURCE_DIR) + "/" + relative; }
 // Beside the test program, wherever it is run from.

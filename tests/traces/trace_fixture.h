@@ -21,6 +21,12 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 struct ReplayReport;
 // The trace replayed through this build's driver, with the default options.
 ReplayReport ReplayThroughOurDriver(const std::string& trace);
+// A line of the report holds text.
+bool Says(const ReplayReport& report, const std::string& text);
+// A scratch folder holding the shim under the driver's name and the driver
+// renamed beside it, as a host that loads the driver by name would trace;
+// answers the shim's path, or empty when a copy failed.
+std::string ShimInDriversPlace(const std::string& name);
 
 // Loads the shim, which loads the driver beside it, runs host with it and
 // unloads it, recording into path. False when the shim does not load.
